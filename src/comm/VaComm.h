@@ -1,0 +1,191 @@
+#pragma once
+
+#include "VaClasses.h"
+#include "VaObjects.h"
+#include "VaPrst.h"
+#include "VaTypes.h"
+#include "platform/core/Set.h"
+#include "platform/core/Thread.h"
+#include "platform/serial/SerialDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+enum TVaBaudrate {
+    brUser, br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200, br38400,
+    br56000, br57600, br115200, br128000, br256000
+};
+enum TVaParity { paNone, paOdd, paEven, paMark, paSpace };
+enum TVaDatabits { db4, db5, db6, db7, db8 };
+enum TVaStopbits { sb1, sb15, sb2 };
+enum TVaCommEvent {
+    ceBreak, ceCts, ceDsr, ceError, ceRing, ceRlsd, ceRxChar, ceTxEmpty, ceRxFlag, cePErr,
+    ceRx80Full, ceEvent1, ceEvent2
+};
+enum TVaCommOption { coErrorChar, coNullStrip, coParityCheck };
+
+using TVaCommEvents = TSet<TVaCommEvent>;
+using TVaCommOptions = TSet<TVaCommOption>;
+using TVaPortInt = std::uint32_t;
+
+using TVaCommErrorEvent = std::function<void(TObject* Sender, std::uint32_t Errors)>;
+using TVaCommRxCharEvent = std::function<void(TObject* Sender, int Count)>;
+
+class TVaCommEventThread;
+class TVaCommWriteThread;
+
+// A serial port: owns one device, its settings, and while open an event thread and a
+// write thread. Failures raise EVaCommError; operations on a closed port do nothing.
+class TVaCustomComm : public TVaComponent {
+public:
+    explicit TVaCustomComm(TComponent* AOwner);
+    ~TVaCustomComm() override;
+
+    void Loaded() override;
+
+    void Open();
+    void Close();
+    bool Active() const noexcept { return FHandle != nullptr; }
+    serial::Device* Handle() const noexcept { return FHandle.get(); }
+
+    void PurgeRead();
+    void PurgeWrite();
+    void PurgeReadWrite();
+
+    // The formatted DeviceName: the name the device namespace resolves ("COM7").
+    std::string GetDevicePath() const;
+
+    // Settings (see the setters for what a change does on an open port).
+    bool AutoOpen() const noexcept { return FAutoOpen; }
+    void SetAutoOpen(bool Value) noexcept { FAutoOpen = Value; }
+    TVaBaudrate Baudrate() const noexcept { return FBaudrate; }
+    void SetBaudrate(TVaBaudrate Value);
+    std::int32_t UserBaudrate() const noexcept { return FUserBaudrate; }
+    void SetUserBaudrate(std::int32_t Value);
+    TVaParity Parity() const noexcept { return FParity; }
+    void SetParity(TVaParity Value);
+    TVaDatabits Databits() const noexcept { return FDatabits; }
+    void SetDatabits(TVaDatabits Value);
+    TVaStopbits Stopbits() const noexcept { return FStopbits; }
+    void SetStopbits(TVaStopbits Value);
+    TVaCommOptions Options() const noexcept { return FOptions; }
+    void SetOptions(TVaCommOptions Value);
+    TVaEventChars* EventChars() const noexcept { return FEventChars.get(); }
+    void SetEventChars(const TVaEventChars* Value);
+    TVaFlowControl* FlowControl() const noexcept { return FFlowControl.get(); }
+    void SetFlowControl(const TVaFlowControl* Value);
+    TVaBuffers* Buffers() const noexcept { return FBuffers.get(); }
+    void SetBuffers(const TVaBuffers* Value);
+    TVaPortInt PortNum() const noexcept { return FPortNum; }
+    void SetPortNum(TVaPortInt Value);
+    const std::string& DeviceName() const noexcept { return FDeviceName; }
+    void SetDeviceName(const std::string& Value);
+    TVaCommEvents MonitorEvents() const noexcept { return FMonitorEvents; }
+    void SetMonitorEvents(TVaCommEvents Value);
+    bool DirectWrite() const noexcept { return FDirectWrite; }
+    void SetDirectWrite(bool Value);
+    bool UpdateDCB() const noexcept { return FUpdateDCB; }
+    void SetUpdateDCB(bool Value);
+    TThreadPriority EventPriority() const noexcept { return FEventPriority; }
+    void SetEventPriority(TThreadPriority Value);
+    TThreadPriority WritePriority() const noexcept { return FWritePriority; }
+    void SetWritePriority(TThreadPriority Value);
+    bool SyncThreads() const noexcept { return FSyncThreads; }
+    void SetSyncThreads(bool Value) noexcept { FSyncThreads = Value; }
+    std::string Version() const;
+    void SetVersion(const std::string&) noexcept {}
+
+    // The device event mask computed at the last open.
+    std::uint32_t EventMask() const noexcept { return FEventMask; }
+
+    TNotifyEvent OnOpen;
+    TNotifyEvent OnClose;
+    TNotifyEvent OnCts;
+    TNotifyEvent OnDsr;
+    TNotifyEvent OnRlsd;
+    TNotifyEvent OnRing;
+    TNotifyEvent OnBreak;
+    TVaCommErrorEvent OnError;
+    TVaCommRxCharEvent OnRxChar;
+    TNotifyEvent OnRxFlag;
+    TNotifyEvent OnTxEmpty;
+    TNotifyEvent OnPErr;
+    TNotifyEvent OnRx80Full;
+    TNotifyEvent OnEvent1;
+    TNotifyEvent OnEvent2;
+
+protected:
+    // Opens the device into FHandle; raises when it cannot.
+    virtual void CreateHandle();
+    virtual void CreateThreads();
+
+    void CheckClosed() const;
+    // Raises EVaCommError with Msg formatted with the last system error code and text.
+    [[noreturn]] static void RaiseCommError(const std::string& Msg);
+    static void CheckCommResult(bool Ok, const std::string& Msg);
+
+    void CloseCommHandle();
+    void UpdateBuffers();
+    void UpdateTimeouts();
+    void UpdateEventMask();
+    void DestroyThreads();
+    void Purge(std::uint32_t Flags);
+    void EscapeComm(std::uint32_t Func);
+    bool CheckLineErrors();
+    void DoOpen();
+    void DoClose();
+
+    void EnterWriteSection() { FWriteSection.Enter(); }
+    void LeaveWriteSection() { FWriteSection.Leave(); }
+    void EnterGlobalSection() { FGlobalSection.Enter(); }
+    void LeaveGlobalSection() { FGlobalSection.Leave(); }
+
+    TVaCommEventThread* EventThread() const noexcept { return FEventThread.get(); }
+    TVaCommWriteThread* WriteThread() const noexcept { return FWriteThread.get(); }
+
+    std::unique_ptr<serial::Device> FHandle;
+
+private:
+    void WriteDCB();
+    void BuffersChanged(TObject* Sender);
+    void EventCharsChanged(TObject* Sender);
+    void FlowControlChanged(TObject* Sender);
+
+    TVaCriticalSection FWriteSection;
+    TVaCriticalSection FGlobalSection;
+    std::unique_ptr<TVaCommEventThread> FEventThread;
+    std::unique_ptr<TVaCommWriteThread> FWriteThread;
+    std::uint32_t FEventMask = 0;
+    bool FAutoOpen = false;
+    TVaPortInt FPortNum = 0;
+    std::string FDeviceName = "COM%d";
+    TVaCommEvents FMonitorEvents{ceError, ceRxChar, ceTxEmpty};
+    std::unique_ptr<TVaBuffers> FBuffers;
+    TThreadPriority FEventPriority = tpNormal;
+    TThreadPriority FWritePriority = tpHighest;
+    bool FDirectWrite = false;
+    bool FControlsEnabled = true;
+    TVaBaudrate FBaudrate = br1200;
+    TVaParity FParity = paNone;
+    TVaDatabits FDatabits = db8;
+    TVaStopbits FStopbits = sb1;
+    TVaCommOptions FOptions;
+    std::unique_ptr<TVaFlowControl> FFlowControl;
+    std::unique_ptr<TVaEventChars> FEventChars;
+    bool FUpdateDCB = true;
+    std::int32_t FUserBaudrate = 0;
+    bool FSyncThreads = true;
+};
+
+// The port with its settings and events published for form descriptions and the
+// configuration dialog; it behaves exactly as TVaCustomComm.
+class TVaComm : public TVaCustomComm {
+public:
+    using TVaCustomComm::TVaCustomComm;
+};
+
+// DeviceName with PortNum in place of each %d and a per-cent sign for each %%; any
+// other per-cent sequence stays as it is.
+std::string FormatDeviceName(const std::string& Pattern, TVaPortInt PortNum);

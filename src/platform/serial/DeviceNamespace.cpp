@@ -1,0 +1,185 @@
+#include "DeviceNamespace.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace serial {
+namespace {
+
+struct Family {
+    std::string_view Prefix;
+    int FirstCom;
+};
+
+// Each family owns 32 consecutive COM numbers, so a device keeps its number whatever
+// else is plugged in.
+constexpr std::array<Family, 4> families{{{"ttyS", 1}, {"ttyUSB", 33}, {"ttyACM", 65}, {"ttyAMA", 97}}};
+constexpr int familySize = 32;
+
+std::string Upper(std::string Text)
+{
+    for (char& c : Text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return Text;
+}
+
+// A decimal number without sign or leading zeros, or -1.
+int ParseIndex(std::string_view Digits)
+{
+    if (Digits.empty() || Digits.size() > 6 || (Digits.size() > 1 && Digits[0] == '0'))
+        return -1;
+    int value = 0;
+    for (char c : Digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A link's target; a relative one counts from the links directory, as the system
+// would follow it.
+std::optional<fs::path> LinkTarget(const fs::path& Link)
+{
+    std::error_code error;
+    fs::path target = fs::read_symlink(Link, error);
+    if (error)
+        return std::nullopt;
+    return target.is_absolute() ? target : Link.parent_path() / target;
+}
+
+std::optional<fs::path> FindLink(const std::string& Name)
+{
+    const fs::path dir = DeviceDirectory();
+    std::error_code error;
+    const fs::path exact = dir / Name;
+    if (fs::is_symlink(fs::symlink_status(exact, error)))
+        return LinkTarget(exact);
+    const std::string wanted = Upper(Name);
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        std::error_code linkError;
+        if (Upper(it->path().filename().string()) == wanted && it->is_symlink(linkError))
+            return LinkTarget(it->path());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+fs::path DeviceDirectory()
+{
+    if (const char* dir = std::getenv("TALMORIN_DEVICE_DIR"); dir && *dir)
+        return dir;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return fs::path(config) / "talmorin-terminal" / "devices";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".config" / "talmorin-terminal" / "devices";
+}
+
+int FixedComNumber(const std::string& DeviceName)
+{
+    for (const Family& family : families) {
+        if (DeviceName.size() > family.Prefix.size() && DeviceName.starts_with(family.Prefix)) {
+            const int index = ParseIndex(std::string_view(DeviceName).substr(family.Prefix.size()));
+            if (index >= 0 && index < familySize)
+                return family.FirstCom + index;
+        }
+    }
+    return 0;
+}
+
+std::string FixedDeviceName(int ComNumber)
+{
+    for (const Family& family : families) {
+        if (ComNumber >= family.FirstCom && ComNumber < family.FirstCom + familySize)
+            return std::string(family.Prefix) + std::to_string(ComNumber - family.FirstCom);
+    }
+    return {};
+}
+
+int ComNumber(const std::string& Name)
+{
+    if (Name.size() < 4 || Upper(Name.substr(0, 3)) != "COM")
+        return 0;
+    const int number = ParseIndex(std::string_view(Name).substr(3));
+    return number > 0 ? number : 0;
+}
+
+bool SystemDevicePresent(const std::string& DeviceName)
+{
+    std::error_code error;
+    if (!fs::exists(fs::path("/dev") / DeviceName, error))
+        return false;
+    // The 8250 driver makes nodes for ports it never found; their type reads 0.
+    std::ifstream type(fs::path("/sys/class/tty") / DeviceName / "type");
+    int portType = -1;
+    if (type >> portType)
+        return portType != 0;
+    return true;
+}
+
+std::optional<fs::path> ResolveDeviceName(const std::string& Name)
+{
+    if (Name.empty())
+        return std::nullopt;
+    if (Name.find('/') != std::string::npos)
+        return fs::path(Name);
+    if (auto link = FindLink(Name))
+        return link;
+    const std::string system = FixedDeviceName(ComNumber(Name));
+    if (!system.empty() && SystemDevicePresent(system))
+        return fs::path("/dev") / system;
+    return std::nullopt;
+}
+
+std::vector<DeviceLink> ListDeviceLinks()
+{
+    std::vector<DeviceLink> links;
+    std::error_code error;
+    for (fs::directory_iterator it(DeviceDirectory(), error), end; !error && it != end; it.increment(error)) {
+        std::error_code linkError;
+        if (!it->is_symlink(linkError))
+            continue;
+        const fs::path target = fs::read_symlink(it->path(), linkError);
+        if (!linkError)
+            links.push_back({it->path().filename().string(), target});
+    }
+    std::sort(links.begin(), links.end(), [](const DeviceLink& a, const DeviceLink& b) {
+        const int na = ComNumber(a.Name), nb = ComNumber(b.Name);
+        if (na != nb)
+            return na == 0 ? false : (nb == 0 ? true : na < nb);
+        return a.Name < b.Name;
+    });
+    return links;
+}
+
+void LinkDevice(const std::string& Name, const fs::path& Target)
+{
+    const fs::path dir = DeviceDirectory();
+    fs::create_directories(dir);
+    // Build the link beside its place and rename it over: readers never see a gap.
+    const fs::path temporary = dir / ("." + Name + ".new." + std::to_string(::getpid()));
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    fs::create_symlink(Target, temporary);
+    fs::rename(temporary, dir / Name);
+}
+
+void UnlinkDevice(const std::string& Name, const fs::path& Target)
+{
+    const fs::path link = DeviceDirectory() / Name;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(link, error)) && fs::read_symlink(link, error) == Target)
+        fs::remove(link, error);
+}
+
+} // namespace serial

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// COM names on Linux. A directory of symbolic links (COM7 -> /dev/pts/3) holds the
+// names the user, or the NMEA talker, gives to devices; the system's own serial
+// devices have fixed COM numbers besides. A link wins over a fixed number.
+namespace serial {
+
+// The links directory: $TALMORIN_DEVICE_DIR when set, else
+// $XDG_CONFIG_HOME/talmorin-terminal/devices (~/.config/... without XDG_CONFIG_HOME).
+std::filesystem::path DeviceDirectory();
+
+// The fixed COM number of a system device name ("ttyS0" is 1), or 0 when it has none:
+// ttyS0..31 are COM1..32, ttyUSB0..31 COM33..64, ttyACM0..31 COM65..96,
+// ttyAMA0..31 COM97..128.
+int FixedComNumber(const std::string& DeviceName);
+
+// The system device name with a fixed COM number ("COM33" is "ttyUSB0"), or empty.
+std::string FixedDeviceName(int ComNumber);
+
+// The COM number of a name such as "COM7" or "com7", or 0 when it is not one.
+int ComNumber(const std::string& Name);
+
+// The path a device name stands for. A name with a slash is a path already. Other
+// names are looked up in the links directory (letter case ignored), then, for COMn,
+// among the system's present serial devices. nullopt when the name stands for nothing.
+std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name);
+
+// Whether a system serial device is really there: a ttyS node the driver reports
+// without a UART is not.
+bool SystemDevicePresent(const std::string& DeviceName);
+
+struct DeviceLink {
+    std::string Name;                 // "COM7"
+    std::filesystem::path Target;     // "/dev/pts/3"
+};
+
+// The links in the directory, ordered by COM number, then by name.
+std::vector<DeviceLink> ListDeviceLinks();
+
+// Makes Name stand for Target, replacing an existing link of that name in one step.
+// Throws std::filesystem::filesystem_error when the directory cannot be written.
+void LinkDevice(const std::string& Name, const std::filesystem::path& Target);
+
+// Removes the link Name when it still points at Target (a newer owner's link stays).
+void UnlinkDevice(const std::string& Name, const std::filesystem::path& Target);
+
+} // namespace serial

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace serial {
+
+// How long reads and writes may take. The engine sets "a read returns at once with
+// what is waiting" (interval MAXDWORD, all else 0), which is how our devices read.
+struct Timeouts {
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+// The device's line errors (CE_ bits, cleared by reading them), queue counts and
+// hold flags.
+struct Status {
+    std::uint32_t Errors = 0;
+    std::uint32_t HoldFlags = 0;   // bit 0 CTS, 1 DSR, 2 RLSD, 3 Xoff received, 4 Xoff sent
+    std::uint32_t InQueue = 0;     // bytes waiting to be read
+    std::uint32_t OutQueue = 0;    // bytes waiting to be sent
+};
+
+// One open serial device, opened exclusively; closing is destroying it. Every
+// operation returns false on failure and leaves the errno value in LastError.
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // The Linux device this one stands for ("/dev/pts/3"), for messages and lists.
+    virtual const std::string& Path() const noexcept = 0;
+
+    // Recommended sizes of the input and output queues, in bytes.
+    virtual bool SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize) = 0;
+    virtual bool SetTimeouts(const Timeouts& Value) = 0;
+    // The device events (EV_ bits) that the event wait reports.
+    virtual bool SetEventMask(std::uint32_t Mask) = 0;
+    // Discards input and/or output (PURGE_ flags); the abort flags end a write in flight.
+    virtual bool Purge(std::uint32_t Flags) = 0;
+    // One of the extended line functions (SETDTR, CLRRTS, SETBREAK, ...).
+    virtual bool EscapeFunction(std::uint32_t Function) = 0;
+    // Reads the status and clears the line errors it reports.
+    virtual bool ReadStatus(Status& Result) = 0;
+};
+
+// Opens the device a name stands for: a path as it is, or a name such as COM7
+// resolved through the device namespace. Returns nullptr and sets LastError on
+// failure: ENOENT when there is no such device, EBUSY when it is open elsewhere.
+std::unique_ptr<Device> OpenDevice(const std::string& Name);
+
+} // namespace serial

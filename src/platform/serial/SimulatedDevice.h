@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SerialDevice.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace serial {
+
+// A serial device that exists only in memory, with a far end that tests drive: for
+// what a pseudo-terminal cannot do (refusals, line errors, modem lines, holds).
+class SimulatedPort : public std::enable_shared_from_this<SimulatedPort> {
+public:
+    enum class Operation { Open, SetQueueSizes, SetTimeouts, SetEventMask, Purge, EscapeFunction, ReadStatus };
+
+    // What the engine has done to the device.
+    struct State {
+        bool Open = false;
+        int OpenCount = 0;
+        std::uint32_t InputSize = 0;
+        std::uint32_t OutputSize = 0;
+        Timeouts DeviceTimeouts;
+        std::uint32_t EventMask = 0;
+        std::vector<std::uint32_t> Purges;
+        std::vector<std::uint32_t> Escapes;
+        std::uint32_t PendingErrors = 0;  // CE_ bits the next status read reports
+        std::uint32_t HoldFlags = 0;
+        std::uint32_t InQueue = 0;
+        std::uint32_t OutQueue = 0;
+    };
+
+    static std::shared_ptr<SimulatedPort> Create(std::string Path = "/simulated/port");
+
+    // Opens the device; nullptr with LastError EBUSY while it is open already.
+    std::unique_ptr<Device> Open();
+
+    // Every later call of Op fails with Error (an errno value) until cleared.
+    void Refuse(Operation Op, int Error);
+    void ClearRefusals();
+
+    // Line errors for the next status read to report (and clear).
+    void RaiseLineErrors(std::uint32_t Errors);
+
+    State Snapshot() const;
+    const std::string& Path() const noexcept { return FPath; }
+
+private:
+    friend class SimulatedDevice;
+    explicit SimulatedPort(std::string Path) : FPath(std::move(Path)) {}
+
+    // Fails the call with the refusal set for Op, if any.
+    bool Allowed(Operation Op) const;
+
+    const std::string FPath;
+    mutable std::mutex FMutex;
+    State FState;
+    std::map<Operation, int> FRefusals;
+};
+
+} // namespace serial

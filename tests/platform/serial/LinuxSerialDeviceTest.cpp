@@ -1,0 +1,81 @@
+#include "platform/core/SystemError.h"
+#include "platform/serial/LinuxSerialDevice.h"
+#include "platform/serial/SerialConstants.h"
+
+#include "PseudoTerminal.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+
+using testing_support::PseudoTerminal;
+using testing_support::ScopedDeviceDirectory;
+
+namespace {
+
+TEST(LinuxSerialDevice, OpensAComNameLinkedToAPseudoTerminal)
+{
+    ScopedDeviceDirectory dir;
+    PseudoTerminal pty;
+    dir.Link("COM7", pty.SlavePath());
+    auto device = serial::OpenDevice("COM7");
+    ASSERT_TRUE(device) << SysErrorMessage(GetLastError());
+    EXPECT_EQ(device->Path(), pty.SlavePath());
+}
+
+TEST(LinuxSerialDevice, OpenIsExclusiveUntilClosed)
+{
+    PseudoTerminal pty;
+    auto first = serial::OpenDevice(pty.SlavePath());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(serial::OpenDevice(pty.SlavePath()));
+    EXPECT_EQ(GetLastError(), EBUSY);
+    first.reset();
+    EXPECT_TRUE(serial::OpenDevice(pty.SlavePath()));
+}
+
+TEST(LinuxSerialDevice, ReportsWhyItCannotOpen)
+{
+    ScopedDeviceDirectory dir;
+    EXPECT_FALSE(serial::OpenDevice("COM200"));
+    EXPECT_EQ(GetLastError(), ENOENT);
+    EXPECT_FALSE(serial::OpenDevice("/dev/no-such-serial-device"));
+    EXPECT_EQ(GetLastError(), ENOENT);
+    // A stale link, as a killed talker leaves it, is a missing device too.
+    dir.Link("COM9", "/dev/pts/99999");
+    EXPECT_FALSE(serial::OpenDevice("COM9"));
+    EXPECT_EQ(GetLastError(), ENOENT);
+    const auto file = dir.Path() / "plain-file";
+    std::ofstream(file) << "x";
+    EXPECT_FALSE(serial::OpenDevice(file.string()));
+    EXPECT_EQ(GetLastError(), ENOTTY);
+}
+
+TEST(LinuxSerialDevice, CountsWaitingBytesAndPurgesThem)
+{
+    PseudoTerminal pty;
+    auto device = serial::OpenDevice(pty.SlavePath());
+    ASSERT_TRUE(device);
+    pty.Send("$GPGGA\r\n");
+    serial::Status status;
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return device->ReadStatus(status) && status.InQueue == 8; }));
+    EXPECT_TRUE(device->Purge(PURGE_RXABORT | PURGE_RXCLEAR));
+    ASSERT_TRUE(device->ReadStatus(status));
+    EXPECT_EQ(status.InQueue, 0u);
+}
+
+TEST(LinuxSerialDevice, ModemLineFunctionsFailCleanlyOnAPseudoTerminal)
+{
+    PseudoTerminal pty;
+    auto device = serial::OpenDevice(pty.SlavePath());
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(device->EscapeFunction(SETDTR));
+    EXPECT_NE(GetLastError(), 0);
+    EXPECT_TRUE(device->EscapeFunction(RESETDEV));
+    EXPECT_FALSE(device->EscapeFunction(99));
+    EXPECT_EQ(GetLastError(), EINVAL);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace testing_support {
+
+// A pseudo-terminal pair: the test holds the master ("far side"), the engine opens
+// the slave by its path like any serial device.
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& SlavePath() const { return FSlavePath; }
+    int MasterFd() const { return FMaster; }
+
+    // Writes all of Data to the far side.
+    void Send(const std::string& Data);
+    // Reads from the far side until Count bytes have come or Timeout has passed.
+    std::string Receive(std::size_t Count, std::chrono::milliseconds Timeout = std::chrono::seconds(10));
+    // Closes the far side: the slave sees a hang-up.
+    void HangUp();
+
+private:
+    int FMaster = -1;
+    int FSlaveKeeper = -1;
+    std::string FSlavePath;
+};
+
+} // namespace testing_support

@@ -1,0 +1,81 @@
+#include "TestSupport.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Synchronize.h"
+#include "platform/serial/DeviceNamespace.h"
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+ScopedDeviceDirectory::ScopedDeviceDirectory()
+{
+    std::string pattern = (fs::temp_directory_path() / "talmorin-devices-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+    if (const char* previous = std::getenv("TALMORIN_DEVICE_DIR")) {
+        FHadPrevious = true;
+        FPrevious = previous;
+    }
+    setenv("TALMORIN_DEVICE_DIR", FPath.c_str(), 1);
+}
+
+ScopedDeviceDirectory::~ScopedDeviceDirectory()
+{
+    if (FHadPrevious)
+        setenv("TALMORIN_DEVICE_DIR", FPrevious.c_str(), 1);
+    else
+        unsetenv("TALMORIN_DEVICE_DIR");
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+}
+
+void ScopedDeviceDirectory::Link(const std::string& Name, const fs::path& Target) const
+{
+    serial::LinkDevice(Name, Target);
+}
+
+ExceptionRecorder::ExceptionRecorder()
+{
+    FPrevious = platform::SetExceptionHandler([this](TObject* Sender, std::exception_ptr Error) {
+        std::lock_guard lock(FMutex);
+        FEntries.push_back({Sender, ExceptionMessage(Error)});
+    });
+}
+
+ExceptionRecorder::~ExceptionRecorder()
+{
+    platform::SetExceptionHandler(std::move(FPrevious));
+}
+
+std::vector<ExceptionRecorder::Entry> ExceptionRecorder::Entries() const
+{
+    std::lock_guard lock(FMutex);
+    return FEntries;
+}
+
+std::vector<std::string> ExceptionRecorder::Messages() const
+{
+    std::vector<std::string> messages;
+    for (const Entry& entry : Entries())
+        messages.push_back(entry.Message);
+    return messages;
+}
+
+bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Timeout;
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        platform::CheckSynchronize(10);
+    }
+    return true;
+}
+
+} // namespace testing_support

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/core/ExceptionHandler.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A links directory of its own for the device namespace, for as long as it lives.
+class ScopedDeviceDirectory {
+public:
+    ScopedDeviceDirectory();
+    ~ScopedDeviceDirectory();
+    ScopedDeviceDirectory(const ScopedDeviceDirectory&) = delete;
+    ScopedDeviceDirectory& operator=(const ScopedDeviceDirectory&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+    // Makes Name (COM7) stand for Target.
+    void Link(const std::string& Name, const std::filesystem::path& Target) const;
+
+private:
+    std::filesystem::path FPath;
+    std::string FPrevious;
+    bool FHadPrevious = false;
+};
+
+// Takes the place of the central exception handler and keeps what reaches it.
+class ExceptionRecorder {
+public:
+    ExceptionRecorder();
+    ~ExceptionRecorder();
+    ExceptionRecorder(const ExceptionRecorder&) = delete;
+    ExceptionRecorder& operator=(const ExceptionRecorder&) = delete;
+
+    struct Entry {
+        TObject* Sender;
+        std::string Message;
+    };
+    std::vector<Entry> Entries() const;
+    std::vector<std::string> Messages() const;
+
+private:
+    mutable std::mutex FMutex;
+    std::vector<Entry> FEntries;
+    platform::ExceptionHandler FPrevious;
+};
+
+// Runs the main thread's queue until Condition holds or Timeout passes; returns
+// whether it holds. For conditions other threads make true.
+bool WaitUntil(const std::function<bool()>& Condition,
+               std::chrono::milliseconds Timeout = std::chrono::seconds(20));
+
+} // namespace testing_support
