@@ -37,16 +37,22 @@ SyncQueue& Queue()
 void RunAll(std::deque<std::shared_ptr<Request>>& Work)
 {
     auto& q = Queue();
+    const bool ranAny = !Work.empty();
     for (auto& request : Work) {
         try {
             request->Work();
         } catch (...) {
             request->Error = std::current_exception();
         }
+        // Let go before telling the waiter: it then owns the request, and its error,
+        // alone, so nothing of them is released on this thread afterwards.
+        Request* done = request.get();
+        request.reset();
         std::lock_guard lock(q.Mutex);
-        request->Done = true;
+        done->Done = true;
     }
-    if (!Work.empty())
+    Work.clear();
+    if (ranAny)
         q.Changed.notify_all();
 }
 
@@ -83,8 +89,9 @@ bool CheckSynchronize(int TimeoutMs)
             q.Changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return !q.Pending.empty(); });
         work.swap(q.Pending);
     }
+    const bool ranAny = !work.empty();
     RunAll(work);
-    return !work.empty();
+    return ranAny;
 }
 
 void RunOnMainThread(std::function<void()> Work)

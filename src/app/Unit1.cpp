@@ -1,0 +1,86 @@
+#include "Unit1.h"
+
+#include "Logo.h"
+#include "platform/gui/Application.h"
+
+#include <QIcon>
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
+{
+    SetName("Form1");
+    SetCaption("Talmorin Terminal");
+    SetClientSize(734, 365);
+    SetColor(clBtnFace);
+    SetIcon(QIcon(QPixmap::fromImage(MakeWindowIcon())));
+
+    Image1 = new TImage(this);
+    Image1->SetName("Image1");
+    Image1->SetParent(this);
+    Image1->SetBounds(8, 280, 137, 41);
+    Image1->SetPicture(MakeLogo());
+
+    Label1 = new TLabel(this);
+    Label1->SetName("Label1");
+    Label1->SetParent(this);
+    Label1->SetBounds(32, 327, 74, 13);
+    Label1->SetCaption("\u00A9 2026 Talmorin");
+
+    Label2 = new TLabel(this);
+    Label2->SetName("Label2");
+    Label2->SetParent(this);
+    Label2->SetBounds(8, 344, 131, 13);
+    Label2->SetCaption("Talmorin AG, Germany");
+
+    Label3 = new TLabel(this);
+    Label3->SetName("Label3");
+    Label3->SetParent(this);
+    Label3->SetBounds(8, 16, 125, 19);
+    Label3->Font().Name = "Tahoma";
+    Label3->Font().Height = -16;
+    Label3->FontChanged();
+    Label3->SetCaption("NMEA0183 - Test");
+
+    // The terminal pane (151, 8, 574 x 350) joins here, ahead of Button1 in tab order.
+
+    Button1 = new TButton(this);
+    Button1->SetName("Button1");
+    Button1->SetParent(this);
+    Button1->SetBounds(8, 86, 137, 84);
+    Button1->SetCaption("COM Select");
+    Button1->SetTabOrder(1);
+    Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
+
+    VaComm1 = new TVaComm(this);
+    VaComm1->SetName("VaComm1");
+
+    BeginFormLoading();
+    VaComm1->SetBaudrate(br38400);
+    VaComm1->SetPortNum(7);
+    VaComm1->SetDeviceName("COM%d");
+    TVaFlowControl* flow = VaComm1->FlowControl();
+    flow->SetOutCtsFlow(false);
+    flow->SetOutDsrFlow(false);
+    flow->SetControlDtr(dtrDisabled);
+    flow->SetControlRts(rtsDisabled);
+    flow->SetXonXoffOut(false);
+    flow->SetXonXoffIn(false);
+    flow->SetDsrSensitivity(false);
+    flow->SetTxContinueOnXoff(false);
+    VaComm1->SetVersion("1.4.0.1");
+    FinishLoading();
+}
+
+void TForm1::Button1Click(TObject*)
+{
+    if (VaComm1->Active())
+        VaComm1->Close();
+    // The port configuration dialog runs here.
+    try {
+        VaComm1->Open();
+    } catch (...) {
+        // The reason stays with the exception; the user is told only that it failed.
+        Application->MessageBox("Could not open COM-Port", "Error", MB_OK);
+    }
+}

@@ -1,0 +1,97 @@
+#include "Application.h"
+
+#include "Forms.h"
+#include "Graphics.h"
+#include "platform/core/ExceptionHandler.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Synchronize.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
+{
+    if (!QApplication::instance())
+        FOwnedApplication = std::make_unique<QApplication>(argc, argv);
+    Application = this;
+    platform::SetMainThread();
+    // Work that the port threads hand over runs from the event loop.
+    platform::SetWakeMainThread([] {
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { platform::CheckSynchronize(); }, Qt::QueuedConnection);
+    });
+    platform::SetExceptionHandler([](TObject*, std::exception_ptr Error) {
+        const std::string message = ExceptionMessage(Error);
+        // A message box belongs on the main thread; a port thread hands it over
+        // without waiting for the user to close it.
+        auto show = [message] {
+            if (Application)
+                Application->ShowException(message);
+        };
+        if (platform::IsMainThread())
+            show();
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::QueuedConnection);
+    });
+    InstallFontSubstitutions();
+}
+
+TApplication::~TApplication()
+{
+    Destroying();
+    DestroyComponents();
+    platform::SetExceptionHandler(nullptr);
+    platform::SetWakeMainThread(nullptr);
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    QApplication::setApplicationName("talmorin-terminal");
+    QApplication::setApplicationDisplayName(QString::fromStdString(FTitle));
+}
+
+void TApplication::Run()
+{
+    if (!FMainForm)
+        return;
+    FMainForm->Show();
+    QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    QCoreApplication::quit();
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags)
+{
+    if (MessageBoxHook)
+        return MessageBoxHook(Text, Caption, Flags);
+    QMessageBox box((Flags & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,
+                    FMainForm ? FMainForm->Widget() : nullptr);
+    box.exec();
+    return IDOK;
+}
+
+void TApplication::HandleException(TObject* Sender)
+{
+    platform::HandleException(Sender);
+}
+
+void TApplication::ShowException(const std::string& Message)
+{
+    MessageBox(Message, FTitle, MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation)
+{
+    if (Operation == opRemove && AComponent == FMainForm)
+        FMainForm = nullptr;
+    TComponent::Notification(AComponent, Operation);
+}

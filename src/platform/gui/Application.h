@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/core/Classes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QApplication;
+class TForm;
+
+inline constexpr unsigned MB_OK = 0x00000000;
+inline constexpr unsigned MB_ICONSTOP = 0x00000010;
+inline constexpr int IDOK = 1;
+
+// The application object: owns the Qt application and the forms, runs the message
+// loop, shows message boxes and is the central exception handler. One per program,
+// reachable as Application while it lives.
+class TApplication : public TComponent {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    void Initialize();
+    bool MainFormOnTaskBar() const noexcept { return FMainFormOnTaskBar; }
+    void SetMainFormOnTaskBar(bool Value) noexcept { FMainFormOnTaskBar = Value; }
+
+    // Creates a form owned by the application; the first becomes the main form.
+    template <typename Form>
+    void CreateForm(Form*& Reference)
+    {
+        Reference = new Form(this);
+        if (!FMainForm)
+            FMainForm = Reference;
+    }
+
+    TForm* MainForm() const noexcept { return FMainForm; }
+    const std::string& Title() const noexcept { return FTitle; }
+    void SetTitle(std::string Value) { FTitle = std::move(Value); }
+
+    // Shows the main form and runs the message loop until the main form closes.
+    void Run();
+    void Terminate();
+
+    // A modal message box; returns the button pressed (IDOK for the OK button).
+    int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags);
+    // Shows the message of the exception being handled (call it inside a catch).
+    void HandleException(TObject* Sender);
+
+    // Shows an exception's message as the central handler does.
+    void ShowException(const std::string& Message);
+
+    // Takes the place of every message box while set: tests answer them here.
+    std::function<int(const std::string& Text, const std::string& Caption, unsigned Flags)> MessageBoxHook;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    std::unique_ptr<QApplication> FOwnedApplication;
+    TForm* FMainForm = nullptr;
+    bool FMainFormOnTaskBar = false;
+    std::string FTitle = "Talmorin Terminal";
+};
+
+extern TApplication* Application;

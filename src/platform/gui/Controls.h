@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Graphics.h"
+#include "platform/core/Classes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TWinControl;
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A visual component: a component that holds a Qt widget. The control owns its
+// widget; geometry is in pixels at 96 dots per inch, as forms store it.
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+
+    QWidget* Widget() const noexcept { return FWidget; }
+
+    TWinControl* Parent() const noexcept { return FParent; }
+    void SetParent(TWinControl* Value);
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+    TFont& Font() noexcept { return FFont; }
+    // Applies Font to the widget after it has been changed.
+    void FontChanged();
+    bool ParentFont() const noexcept { return FParentFont; }
+    void SetParentFont(bool Value);
+
+    TColor Color() const noexcept { return FColor; }
+    void SetColor(TColor Value);
+
+    bool Visible() const;
+    void SetVisible(bool Value);
+    int TabOrder() const noexcept { return FTabOrder; }
+    void SetTabOrder(int Value);
+
+    TNotifyEvent OnClick;
+
+protected:
+    TControl(TComponent* AOwner, QWidget* Widget);
+
+    // Runs a user event so that an exception reaches the central handler instead of
+    // unwinding through Qt.
+    void Guarded(const std::function<void()>& Event);
+
+private:
+    QPointer<QWidget> FWidget;
+    TWinControl* FParent = nullptr;
+    TFont FFont;
+    bool FParentFont = true;
+    TColor FColor = clBtnFace;
+    int FTabOrder = -1;
+};
+
+// A control that can hold other controls.
+class TWinControl : public TControl {
+protected:
+    using TControl::TControl;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* AOwner);
+    std::string Caption() const;
+    void SetCaption(const std::string& Value);
+    // Presses the button as a click of the user would.
+    void Click();
+};
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    std::string Caption() const;
+    // With AutoSize (the default) the label takes the size of its text.
+    void SetCaption(const std::string& Value);
+    bool AutoSize() const noexcept { return FAutoSize; }
+    void SetAutoSize(bool Value);
+
+private:
+    bool FAutoSize = true;
+};
+
+class QImage;
+
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* AOwner);
+    void SetPicture(const QImage& Picture);
+    const QImage& Picture() const;
+
+private:
+    std::unique_ptr<QImage> FPicture;
+};
