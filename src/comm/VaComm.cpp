@@ -242,14 +242,24 @@ void TVaCustomComm::EscapeComm(std::uint32_t Func)
         CheckCommResult(FHandle->EscapeFunction(Func), CommMessage::CommFunction);
 }
 
+void TVaCustomComm::GetStatus(TVaCommStatus& Status)
+{
+    std::lock_guard lock(FGlobalSection);
+    Status = TVaCommStatus();
+    if (!Active())
+        return;
+    serial::Status status;
+    CheckCommResult(FHandle->ReadStatus(status), CommMessage::Statistics);
+    Status.Errors = status.Errors;
+    Status.Stat.Flags = status.HoldFlags;
+    Status.Stat.cbInQue = status.InQueue;
+    Status.Stat.cbOutQue = status.OutQueue;
+}
+
 bool TVaCustomComm::CheckLineErrors()
 {
-    serial::Status status;
-    {
-        std::lock_guard lock(FGlobalSection);
-        if (Active())
-            CheckCommResult(FHandle->ReadStatus(status), CommMessage::Statistics);
-    }
+    TVaCommStatus status;
+    GetStatus(status);
     if (status.Errors != 0 && OnError) {
         try {
             OnError(this, status.Errors);
@@ -275,9 +285,4 @@ void TVaCustomComm::DoClose()
 {
     if (!HasState(csDestroying) && OnClose)
         OnClose(this);
-}
-
-void TVaCustomComm::WriteDCB()
-{
-    // The device control block joins with the line settings.
 }

@@ -33,6 +33,19 @@ using TVaPortInt = std::uint32_t;
 using TVaCommErrorEvent = std::function<void(TObject* Sender, std::uint32_t Errors)>;
 using TVaCommRxCharEvent = std::function<void(TObject* Sender, int Count)>;
 
+// The status the device reports: its line errors and COMSTAT (hold flags in bits 0
+// to 4, queue counts).
+struct TComStat {
+    std::uint32_t Flags = 0;
+    std::uint32_t cbInQue = 0;
+    std::uint32_t cbOutQue = 0;
+};
+
+struct TVaCommStatus {
+    std::uint32_t Errors = 0;
+    TComStat Stat;
+};
+
 class TVaCommEventThread;
 class TVaCommWriteThread;
 
@@ -56,6 +69,30 @@ public:
 
     // The formatted DeviceName: the name the device namespace resolves ("COM7").
     std::string GetDevicePath() const;
+
+    // Line control. SetDTR and SetRTS refuse while their line is under handshake,
+    // also on a closed port; all are silent no-ops on a closed port otherwise.
+    void SetDTR(bool Value);
+    void SetRTS(bool Value);
+    void SetBreak(bool Value);
+    void SetXon(bool Value);
+    void ResetDev();
+    // Loads the device's default configuration into the settings.
+    void ResetPortParameters();
+
+    // Modem input lines; False on a closed port.
+    bool CTS() { return ModemLine(1); }
+    bool DSR() { return ModemLine(2); }
+    bool RING() { return ModemLine(3); }
+    bool RLSD() { return ModemLine(4); }
+    // Hold flags; reading one consumes pending line errors, as every status read does.
+    bool CTSHold() { return HoldFlag(1); }
+    bool DSRHold() { return HoldFlag(2); }
+    bool RLSDHold() { return HoldFlag(3); }
+    bool XOffHold() { return HoldFlag(4); }
+    bool XOffSent() { return HoldFlag(5); }
+    // The device's capabilities; raises on a closed port.
+    serial::CommProperties Properties();
 
     // Settings (see the setters for what a change does on an open port).
     bool AutoOpen() const noexcept { return FAutoOpen; }
@@ -147,13 +184,21 @@ protected:
 
     std::unique_ptr<serial::Device> FHandle;
 
+    // Reads and clears the device's line errors and reads its queue status.
+    void GetStatus(TVaCommStatus& Status);
+    // Copies a device control block into the settings.
+    void ReadDCB(const serial::DeviceControlBlock& DCB);
+
 private:
     void WriteDCB();
+    bool ModemLine(int Index);
+    bool HoldFlag(int Index);
     void BuffersChanged(TObject* Sender);
     void EventCharsChanged(TObject* Sender);
     void FlowControlChanged(TObject* Sender);
 
     TVaCriticalSection FWriteSection;
+    serial::CommProperties FProperties;
     TVaCriticalSection FGlobalSection;
     std::unique_ptr<TVaCommEventThread> FEventThread;
     std::unique_ptr<TVaCommWriteThread> FWriteThread;

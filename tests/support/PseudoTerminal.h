@@ -16,6 +16,8 @@ public:
 
     const std::string& SlavePath() const { return FSlavePath; }
     int MasterFd() const { return FMaster; }
+    // A descriptor of the slave held by the test: reads the settings the engine made.
+    int SlaveFd() const { return FSlaveKeeper; }
 
     // Writes all of Data to the far side.
     void Send(const std::string& Data);

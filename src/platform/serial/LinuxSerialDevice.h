@@ -23,9 +23,16 @@ public:
     bool Purge(std::uint32_t Flags) override;
     bool EscapeFunction(std::uint32_t Function) override;
     bool ReadStatus(Status& Result) override;
+    bool GetState(DeviceControlBlock& Block) override;
+    bool SetState(const DeviceControlBlock& Block) override;
+    bool GetModemStatus(std::uint32_t& Status) override;
+    bool GetProperties(CommProperties& Result) override;
 
 private:
     LinuxSerialDevice(int Fd, std::string Path);
+
+    void ApplyModemLines(const DeviceControlBlock& Block);
+    bool SetRs485(bool Enable);
 
     int FFd;
     std::string FPath;
@@ -34,6 +41,11 @@ private:
     std::uint32_t FOutputSize = 0;
     std::uint32_t FEventMask = 0;
     Timeouts FTimeouts;
+    // What termios has no place for (limits, DSR flow, DTR/RTS modes, characters)
+    // is kept from the last block written.
+    DeviceControlBlock FBlock = DefaultDeviceControlBlock();
+    bool FHardwareFlow = false;
+    bool FRs485 = false;
 };
 
 } // namespace serial

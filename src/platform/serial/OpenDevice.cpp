@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 namespace serial {
 
 std::unique_ptr<Device> OpenDevice(const std::string& Name)
@@ -14,6 +16,34 @@ std::unique_ptr<Device> OpenDevice(const std::string& Name)
         return nullptr;
     }
     return LinuxSerialDevice::Open(path->string());
+}
+
+bool GetDefaultConfig(const std::string& Name, DeviceControlBlock& Block)
+{
+    const auto path = ResolveDeviceName(Name);
+    struct stat info {};
+    if (!path || stat(path->c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) {
+        SetLastError(ENOENT);
+        return false;
+    }
+    Block = DefaultDeviceControlBlock();
+    return true;
+}
+
+DeviceControlBlock DefaultDeviceControlBlock()
+{
+    DeviceControlBlock block;
+    block.BaudRate = 9600;
+    block.ByteSize = 8;
+    block.Parity = NOPARITY;
+    block.StopBits = ONESTOPBIT;
+    block.Flags = fBinary | DTR_CONTROL_ENABLE | RTS_CONTROL_ENABLE;
+    block.XonChar = 17;
+    block.XoffChar = 19;
+    // The limits a new port has, so that loading defaults leaves them as they are.
+    block.XonLim = 1024;
+    block.XoffLim = 1024;
+    return block;
 }
 
 } // namespace serial

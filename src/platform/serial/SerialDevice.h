@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceControlBlock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,11 +47,23 @@ public:
     virtual bool EscapeFunction(std::uint32_t Function) = 0;
     // Reads the status and clears the line errors it reports.
     virtual bool ReadStatus(Status& Result) = 0;
+
+    // The line configuration as a whole: what the device has now, and a new one
+    // applied in one step (refused whole, EINVAL, when the device cannot do a part).
+    virtual bool GetState(DeviceControlBlock& Block) = 0;
+    virtual bool SetState(const DeviceControlBlock& Block) = 0;
+    // The modem input lines (MS_ bits).
+    virtual bool GetModemStatus(std::uint32_t& Status) = 0;
+    virtual bool GetProperties(CommProperties& Result) = 0;
 };
 
 // Opens the device a name stands for: a path as it is, or a name such as COM7
 // resolved through the device namespace. Returns nullptr and sets LastError on
 // failure: ENOENT when there is no such device, EBUSY when it is open elsewhere.
 std::unique_ptr<Device> OpenDevice(const std::string& Name);
+
+// The configuration a device named Name has before anyone sets it; false with
+// LastError ENOENT when there is no such device.
+bool GetDefaultConfig(const std::string& Name, DeviceControlBlock& Block);
 
 } // namespace serial

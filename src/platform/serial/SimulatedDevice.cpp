@@ -1,5 +1,6 @@
 #include "SimulatedDevice.h"
 
+#include "SerialConstants.h"
 #include "platform/core/SystemError.h"
 
 #include <cerrno>
@@ -43,8 +44,58 @@ public:
 
     bool EscapeFunction(std::uint32_t Function) override
     {
-        return Apply(SimulatedPort::Operation::EscapeFunction,
-                     [&](SimulatedPort::State& s) { s.Escapes.push_back(Function); });
+        if (Function < SETXOFF || Function > CLRBREAK) {
+            SetLastError(EINVAL);
+            return false;
+        }
+        return Apply(SimulatedPort::Operation::EscapeFunction, [&](SimulatedPort::State& s) {
+            s.Escapes.push_back(Function);
+            switch (Function) {
+            case SETDTR: s.Dtr = true; break;
+            case CLRDTR: s.Dtr = false; break;
+            case SETRTS: s.Rts = true; break;
+            case CLRRTS: s.Rts = false; break;
+            case SETBREAK: s.Break = true; break;
+            case CLRBREAK: s.Break = false; break;
+            case SETXOFF: s.OutputSuspended = true; break;
+            case SETXON: s.OutputSuspended = false; break;
+            default: break;
+            }
+        });
+    }
+
+    bool GetState(DeviceControlBlock& Block) override
+    {
+        return Apply(SimulatedPort::Operation::GetState, [&](SimulatedPort::State& s) { Block = s.Block; });
+    }
+
+    bool SetState(const DeviceControlBlock& Block) override
+    {
+        return Apply(SimulatedPort::Operation::SetState, [&](SimulatedPort::State& s) {
+            s.Block = Block;
+            ++s.SetStateCount;
+            // The lines follow their control modes as a UART's would.
+            s.Dtr = (Block.Flags & fDtrControlMask) != DTR_CONTROL_DISABLE;
+            s.Rts = (Block.Flags & fRtsControlMask) != RTS_CONTROL_DISABLE;
+        });
+    }
+
+    bool GetModemStatus(std::uint32_t& Status) override
+    {
+        return Apply(SimulatedPort::Operation::GetModemStatus, [&](SimulatedPort::State& s) { Status = s.ModemStatus; });
+    }
+
+    bool GetProperties(CommProperties& Result) override
+    {
+        return Apply(SimulatedPort::Operation::GetProperties, [&](SimulatedPort::State& s) {
+            Result = CommProperties();
+            Result.wPacketLength = sizeof(CommProperties);
+            Result.dwServiceMask = SP_SERIALCOMM;
+            Result.dwMaxBaud = BAUD_USER;
+            Result.dwProvSubType = PST_RS232;
+            Result.dwCurrentTxQueue = s.OutputSize;
+            Result.dwCurrentRxQueue = s.InputSize;
+        });
     }
 
     bool ReadStatus(Status& Result) override
@@ -107,6 +158,18 @@ void SimulatedPort::RaiseLineErrors(std::uint32_t Errors)
 {
     std::lock_guard lock(FMutex);
     FState.PendingErrors |= Errors;
+}
+
+void SimulatedPort::SetModemStatus(std::uint32_t Status)
+{
+    std::lock_guard lock(FMutex);
+    FState.ModemStatus = Status;
+}
+
+void SimulatedPort::SetHoldFlags(std::uint32_t Flags)
+{
+    std::lock_guard lock(FMutex);
+    FState.HoldFlags = Flags;
 }
 
 SimulatedPort::State SimulatedPort::Snapshot() const

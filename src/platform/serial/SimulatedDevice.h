@@ -13,7 +13,10 @@ namespace serial {
 // what a pseudo-terminal cannot do (refusals, line errors, modem lines, holds).
 class SimulatedPort : public std::enable_shared_from_this<SimulatedPort> {
 public:
-    enum class Operation { Open, SetQueueSizes, SetTimeouts, SetEventMask, Purge, EscapeFunction, ReadStatus };
+    enum class Operation {
+        Open, SetQueueSizes, SetTimeouts, SetEventMask, Purge, EscapeFunction, ReadStatus,
+        GetState, SetState, GetModemStatus, GetProperties
+    };
 
     // What the engine has done to the device.
     struct State {
@@ -29,6 +32,13 @@ public:
         std::uint32_t HoldFlags = 0;
         std::uint32_t InQueue = 0;
         std::uint32_t OutQueue = 0;
+        DeviceControlBlock Block = DefaultDeviceControlBlock();
+        int SetStateCount = 0;
+        std::uint32_t ModemStatus = 0;    // MS_ bits the far end drives
+        bool Dtr = false;
+        bool Rts = false;
+        bool Break = false;
+        bool OutputSuspended = false;     // as after an Xoff
     };
 
     static std::shared_ptr<SimulatedPort> Create(std::string Path = "/simulated/port");
@@ -42,6 +52,10 @@ public:
 
     // Line errors for the next status read to report (and clear).
     void RaiseLineErrors(std::uint32_t Errors);
+    // The far end drives the modem input lines (MS_ bits).
+    void SetModemStatus(std::uint32_t Status);
+    // Hold flags (bit 0 CTS .. bit 4 Xoff sent) for status reads to report.
+    void SetHoldFlags(std::uint32_t Flags);
 
     State Snapshot() const;
     const std::string& Path() const noexcept { return FPath; }
