@@ -2,9 +2,6 @@
 
 #include "platform/core/Classes.h"
 
-#include <functional>
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Settings base: changes between BeginUpdate and the matching EndUpdate end in one
 // OnChange, at the outermost EndUpdate (also when nothing changed).

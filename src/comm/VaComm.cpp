@@ -61,6 +61,7 @@ TVaCustomComm::~TVaCustomComm()
 {
     Destroying();
     Close();
+    RemoveAllClients();
 }
 
 void TVaCustomComm::Loaded()
@@ -251,6 +252,9 @@ void TVaCustomComm::GetStatus(TVaCommStatus& Status)
     serial::Status status;
     CheckCommResult(FHandle->ReadStatus(status), CommMessage::Statistics);
     Status.Errors = status.Errors;
+    // Every status read clears the device's errors; they are kept here so that the
+    // reads the receive path makes do not take them from OnError.
+    FLineErrors |= status.Errors;
     Status.Stat.Flags = status.HoldFlags;
     Status.Stat.cbInQue = status.InQueue;
     Status.Stat.cbOutQue = status.OutQueue;
@@ -260,14 +264,20 @@ bool TVaCustomComm::CheckLineErrors()
 {
     TVaCommStatus status;
     GetStatus(status);
-    if (status.Errors != 0 && OnError) {
+    std::uint32_t errors;
+    {
+        std::lock_guard lock(FGlobalSection);
+        errors = FLineErrors;
+        FLineErrors = 0;
+    }
+    if (errors != 0 && OnError) {
         try {
-            OnError(this, status.Errors);
+            OnError(this, errors);
         } catch (...) {
             platform::HandleException(this);
         }
     }
-    return status.Errors != 0;
+    return errors != 0;
 }
 
 void TVaCustomComm::DoOpen()

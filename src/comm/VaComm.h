@@ -1,53 +1,25 @@
 #pragma once
 
 #include "VaClasses.h"
+#include "VaCommTypes.h"
+#include "VaDisplay.h"
 #include "VaObjects.h"
 #include "VaPrst.h"
 #include "VaTypes.h"
-#include "platform/core/Set.h"
 #include "platform/core/Thread.h"
 #include "platform/serial/SerialDevice.h"
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
-
-enum TVaBaudrate {
-    brUser, br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200, br38400,
-    br56000, br57600, br115200, br128000, br256000
-};
-enum TVaParity { paNone, paOdd, paEven, paMark, paSpace };
-enum TVaDatabits { db4, db5, db6, db7, db8 };
-enum TVaStopbits { sb1, sb15, sb2 };
-enum TVaCommEvent {
-    ceBreak, ceCts, ceDsr, ceError, ceRing, ceRlsd, ceRxChar, ceTxEmpty, ceRxFlag, cePErr,
-    ceRx80Full, ceEvent1, ceEvent2
-};
-enum TVaCommOption { coErrorChar, coNullStrip, coParityCheck };
-
-using TVaCommEvents = TSet<TVaCommEvent>;
-using TVaCommOptions = TSet<TVaCommOption>;
-using TVaPortInt = std::uint32_t;
-
-using TVaCommErrorEvent = std::function<void(TObject* Sender, std::uint32_t Errors)>;
-using TVaCommRxCharEvent = std::function<void(TObject* Sender, int Count)>;
-
-// The status the device reports: its line errors and COMSTAT (hold flags in bits 0
-// to 4, queue counts).
-struct TComStat {
-    std::uint32_t Flags = 0;
-    std::uint32_t cbInQue = 0;
-    std::uint32_t cbOutQue = 0;
-};
-
-struct TVaCommStatus {
-    std::uint32_t Errors = 0;
-    TComStat Stat;
-};
+#include <vector>
 
 class TVaCommEventThread;
 class TVaCommWriteThread;
+class TVaDispatcher;
 
 // A serial port: owns one device, its settings, and while open an event thread and a
 // write thread. Failures raise EVaCommError; operations on a closed port do nothing.
@@ -93,6 +65,29 @@ public:
     bool XOffSent() { return HoldFlag(5); }
     // The device's capabilities; raises on a closed port.
     serial::CommProperties Properties();
+
+    // Reading. Each returns at once with what is waiting (0, False or empty on a
+    // closed port); WaitChar and ReadCharWait wait up to TimeOut ms for a byte.
+    int ReadBuf(void* Buf, int Count);
+    std::string ReadText();
+    bool ReadChar(char& Ch);
+    bool ReadCharWait(char& Ch, int TimeOut);
+    bool WaitChar(int TimeOut);
+    int ReadBufUsed();
+    int ReadBufFree();
+    int UARTReadBufUsed();
+    int UARTWriteBufUsed();
+
+    // Clients: each received block and event mask goes to every attached link, in
+    // the order of attachment, while delivery is enabled.
+    void InsertClient(TVaDispatcher* Value);
+    void RemoveClient(TVaDispatcher* Value);
+    void EnableControls() noexcept { FControlsEnabled = true; }
+    void DisableControls() noexcept { FControlsEnabled = false; }
+    bool ControlsEnabled() const noexcept { return FControlsEnabled; }
+
+    TVaDisplay* Display() const noexcept { return FDisplay; }
+    void SetDisplay(TVaDisplay* Value);
 
     // Settings (see the setters for what a change does on an open port).
     bool AutoOpen() const noexcept { return FAutoOpen; }
@@ -146,6 +141,7 @@ public:
     TNotifyEvent OnBreak;
     TVaCommErrorEvent OnError;
     TVaCommRxCharEvent OnRxChar;
+    TVaCommRxBufEvent OnRxBuf;
     TNotifyEvent OnRxFlag;
     TNotifyEvent OnTxEmpty;
     TNotifyEvent OnPErr;
@@ -157,6 +153,14 @@ protected:
     // Opens the device into FHandle; raises when it cannot.
     virtual void CreateHandle();
     virtual void CreateThreads();
+    // Reads what is waiting and hands it to the clients, or announces it.
+    virtual void DoRxChar();
+    // Fires the event properties of a device event mask, in a fixed order.
+    virtual void DoEvents(int EventMask);
+    virtual void NotifyClients(int EventMask);
+    virtual void DispatchData(PVaData Data, int Count);
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     void CheckClosed() const;
     // Raises EVaCommError with Msg formatted with the last system error code and text.
@@ -190,7 +194,13 @@ protected:
     void ReadDCB(const serial::DeviceControlBlock& DCB);
 
 private:
+    friend class TVaCommEventThread;
+    friend class TVaCommWriteThread;
+    friend class TVaDispatcher;
+
     void WriteDCB();
+    void RemoveAllClients();
+    void DoUpdateDisplay();
     bool ModemLine(int Index);
     bool HoldFlag(int Index);
     void BuffersChanged(TObject* Sender);
@@ -211,7 +221,14 @@ private:
     TThreadPriority FEventPriority = tpNormal;
     TThreadPriority FWritePriority = tpHighest;
     bool FDirectWrite = false;
-    bool FControlsEnabled = true;
+    std::atomic<bool> FControlsEnabled{true};
+    // Attached links, not owned. The lock keeps the list still while a delivery pass
+    // runs on a port thread (SyncThreads False); recursive for passes on one thread.
+    std::vector<TVaDispatcher*> FClients;
+    std::recursive_mutex FClientsLock;
+    TVaDisplay* FDisplay = nullptr;
+    // Line errors a status read found, kept until OnError has reported them.
+    std::uint32_t FLineErrors = 0;
     TVaBaudrate FBaudrate = br1200;
     TVaParity FParity = paNone;
     TVaDatabits FDatabits = db8;
@@ -222,6 +239,34 @@ private:
     bool FUpdateDCB = true;
     std::int32_t FUserBaudrate = 0;
     bool FSyncThreads = true;
+};
+
+// A client's link to a port: the client owns it and attaches it with InsertClient.
+// Data and events reach the client through it; its writes reach the port.
+class TVaDispatcher : public TObject {
+public:
+    explicit TVaDispatcher(IVaCommUser* AOwner) : FOwner(AOwner) {}
+    // Detaches itself from its port.
+    ~TVaDispatcher() override;
+
+    bool Active() const noexcept { return FActive; }
+    void SetActive(bool Value) noexcept { FActive = Value; }
+    TVaCustomComm* Comm() const noexcept { return FComm; }
+    void SetComm(TVaCustomComm* Value) noexcept { FComm = Value; }
+
+    void PurgeRead();
+    void PurgeWrite();
+    void PurgeReadWrite();
+    void SetDTRState(bool Value);
+
+private:
+    friend class TVaCustomComm;
+    void ForwardEvents(int EventMask);
+    void ForwardData(PVaData Data, int Count);
+
+    std::atomic<bool> FActive{true};
+    TVaCustomComm* FComm = nullptr;
+    IVaCommUser* FOwner;
 };
 
 // The port with its settings and events published for form descriptions and the

@@ -33,3 +33,67 @@ private:
 };
 
 } // namespace testing_support
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A port client that keeps what reaches it; safe to read while a port thread
+// delivers.
+class RecordingClient : public IVaCommUser {
+public:
+    RecordingClient() : Link(this) {}
+
+    void HandleEvents(int EventMask) override
+    {
+        std::lock_guard lock(FMutex);
+        FEvents.push_back(EventMask);
+        if (OnEvents)
+            OnEvents(EventMask);
+    }
+
+    void HandleData(PVaData Data, int Count) override
+    {
+        std::lock_guard lock(FMutex);
+        FData.append(Data, static_cast<std::size_t>(Count));
+        FBlocks.push_back(Count);
+        if (OnData)
+            OnData(Data, Count);
+    }
+
+    std::string Data() const
+    {
+        std::lock_guard lock(FMutex);
+        return FData;
+    }
+    std::size_t Size() const
+    {
+        std::lock_guard lock(FMutex);
+        return FData.size();
+    }
+    std::vector<int> Blocks() const
+    {
+        std::lock_guard lock(FMutex);
+        return FBlocks;
+    }
+    std::vector<int> Events() const
+    {
+        std::lock_guard lock(FMutex);
+        return FEvents;
+    }
+
+    std::function<void(int)> OnEvents;
+    std::function<void(PVaData, int)> OnData;
+    TVaDispatcher Link;
+
+private:
+    mutable std::mutex FMutex;
+    std::string FData;
+    std::vector<int> FBlocks;
+    std::vector<int> FEvents;
+};
+
+} // namespace testing_support

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -190,6 +191,49 @@ TEST_F(PortOnPty, CloseWorksFromAnotherThreadAndWithoutSynchronisedThreads)
         Port.Open();
         Port.Close();
         EXPECT_FALSE(Port.Active());
+    }
+}
+
+// Handling that needs the global lock runs while Close stops the threads: on the event
+// thread (SyncThreads False) or on a main thread that Close does not run on. Close
+// holding the lock while it waits would dead-lock here.
+TEST_F(PortOnPty, CloseLetsHandlingThatNeedsTheLockFinish)
+{
+    for (bool sync : {false, true}) {
+        std::atomic<bool> inHandler{false}, closing{false};
+        Port.SetSyncThreads(sync);
+        Port.OnRxChar = [&](TObject*, int) {
+            inHandler = true;
+            while (!closing)
+                std::this_thread::yield();
+            // Give Close the time to take the lock, if it wrongly would.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Port.ReadBufUsed();
+        };
+        Port.Open();
+        Pty.Send("x");
+        std::atomic<bool> closed{false};
+        std::thread closer;
+        if (sync) {
+            // The handler runs on this thread; Close runs on another.
+            closer = std::thread([&] {
+                while (!inHandler)
+                    std::this_thread::yield();
+                closing = true;
+                Port.Close();
+                closed = true;
+            });
+            ASSERT_TRUE(WaitUntil([&] { return closed.load(); }));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return inHandler.load(); }));
+            closing = true;
+            Port.Close();
+        }
+        if (closer.joinable())
+            closer.join();
+        EXPECT_FALSE(Port.Active());
+        Port.OnRxChar = nullptr;
+        ASSERT_EQ(Pty.Receive(0), "");
     }
 }
 

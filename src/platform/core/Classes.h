@@ -2,8 +2,12 @@
 
 #include "Object.h"
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// An event: a callable given the sending object.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Base of objects whose values can be copied from another object of their kind.
 class TPersistent : public TObject {

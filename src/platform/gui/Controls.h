@@ -12,8 +12,6 @@
 
 class TWinControl;
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
 // A visual component: a component that holds a Qt widget. The control owns its
 // widget; geometry is in pixels at 96 dots per inch, as forms store it.
 class TControl : public TComponent {

@@ -4,10 +4,13 @@
 #include "SerialConstants.h"
 #include "platform/core/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -27,6 +30,13 @@ int ModemIoctl(int Fd, unsigned long Request, int Bits)
 {
     return ioctl(Fd, Request, &Bits);
 }
+
+// How often modem lines are looked at while they are watched; the driver's counters
+// catch pulses shorter than this.
+constexpr int modemPollMs = 20;
+
+constexpr std::uint32_t receiveEvents = EV_RXCHAR | EV_RXFLAG | EV_RX80FULL | EV_ERR | EV_BREAK;
+constexpr std::uint32_t modemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 
 // A rate the driver could only approach this closely is what a UART would call the
 // same rate; further off, the device cannot do it.
@@ -64,7 +74,10 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& Pa
     return std::unique_ptr<LinuxSerialDevice>(new LinuxSerialDevice(fd, Path));
 }
 
-LinuxSerialDevice::LinuxSerialDevice(int Fd, std::string Path) : FFd(Fd), FPath(std::move(Path)) {}
+LinuxSerialDevice::LinuxSerialDevice(int Fd, std::string Path)
+    : FFd(Fd), FPath(std::move(Path)), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
 LinuxSerialDevice::~LinuxSerialDevice()
 {
@@ -72,6 +85,7 @@ LinuxSerialDevice::~LinuxSerialDevice()
         SetRs485(false);
     ioctl(FFd, TIOCNXCL);
     close(FFd); // also drops the flock
+    close(FWakeFd);
 }
 
 bool LinuxSerialDevice::SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize)
@@ -81,6 +95,7 @@ bool LinuxSerialDevice::SetQueueSizes(std::uint32_t InputSize, std::uint32_t Out
     std::lock_guard lock(FMutex);
     FInputSize = InputSize;
     FOutputSize = OutputSize;
+    FInput.SetCapacity(InputSize);
     return true;
 }
 
@@ -95,6 +110,11 @@ bool LinuxSerialDevice::SetEventMask(std::uint32_t Mask)
 {
     std::lock_guard lock(FMutex);
     FEventMask = Mask;
+    FPendingEvents &= Mask;
+    // Changes from here on are what the events report.
+    ReadCounters(FCounters);
+    if (FModemLinesSupported && ioctl(FFd, TIOCMGET, &FModemLines) != 0)
+        FModemLinesSupported = false;
     return true;
 }
 
@@ -105,6 +125,11 @@ bool LinuxSerialDevice::Purge(std::uint32_t Flags)
     if (!input && !output)
         return true;
     const int queue = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
+    std::lock_guard lock(FMutex);
+    if (input) {
+        FInput.Clear();
+        WakeWaiter();
+    }
     return tcflush(FFd, queue) == 0 || Fail();
 }
 
@@ -132,9 +157,16 @@ bool LinuxSerialDevice::ReadStatus(Status& Result)
 {
     Result = Status();
     int waiting = 0;
-    if (ioctl(FFd, FIONREAD, &waiting) != 0)
-        return Fail();
-    Result.InQueue = static_cast<std::uint32_t>(waiting);
+    {
+        std::lock_guard lock(FMutex);
+        PullLocked();
+        if (!FGone && ioctl(FFd, FIONREAD, &waiting) != 0)
+            return Fail();
+        // What the queue had no room for still counts as waiting.
+        Result.InQueue = FInput.Size() + static_cast<std::uint32_t>(std::max(waiting, 0));
+        Result.Errors = FErrors;
+        FErrors = 0;
+    }
     int unsent = 0;
     // Pseudo-terminals have no output queue of their own to count.
     if (ioctl(FFd, TIOCOUTQ, &unsent) == 0)
@@ -211,6 +243,210 @@ bool LinuxSerialDevice::SetRs485(bool Enable)
         rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
     FRs485 = ioctl(FFd, TIOCSRS485, &rs485) == 0 && Enable;
     return FRs485;
+}
+
+bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
+{
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        if (FPendingEvents & FEventMask) {
+            Mask = FPendingEvents & FEventMask;
+            FPendingEvents &= ~Mask;
+            return true;
+        }
+        if (FGone)
+            return Fail(EIO);
+        // Wait for data only while the events want it and the queue has room: data
+        // left in the driver would otherwise wake the wait at once, again and again.
+        const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
+        const int timeout = WatchesModemLines() ? modemPollMs : -1;
+        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {FWakeFd, POLLIN, 0}};
+        lock.unlock();
+        const int ready = poll(fds, 3, timeout);
+        const int pollError = errno;
+        lock.lock();
+        if (ready < 0 && pollError != EINTR)
+            return Fail(pollError);
+        if (fds[0].revents) {
+            Mask = 0;
+            return true;
+        }
+        if (fds[2].revents) {
+            std::uint64_t drained;
+            while (::read(FWakeFd, &drained, sizeof drained) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN)
+            PullLocked();
+        // A hung-up device reports so on every poll: it is not polled again.
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+            FGone = true;
+        if (WatchesModemLines())
+            CheckModemLinesLocked();
+    }
+}
+
+bool LinuxSerialDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done)
+{
+    auto* out = static_cast<char*>(Buffer);
+    std::lock_guard lock(FMutex);
+    if (FInput.Room() == 0)
+        WakeWaiter(); // it stopped waiting for data while the queue was full
+    Done = FInput.Take(out, Count);
+    // Beyond the queue, read straight from the driver into the caller's buffer.
+    while (Done < Count && !FGone) {
+        const ssize_t n = read(FFd, out + Done, Count - Done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // With VMIN and VTIME 0 an empty queue reads as 0 bytes, not EAGAIN.
+        if (n == 0 || (n < 0 && errno == EAGAIN))
+            break;
+        if (n < 0) {
+            FGone = true;
+            if (Done == 0)
+                return Fail();
+            break;
+        }
+        if (DsrOff())
+            continue;
+        bool eventChar = false;
+        const std::uint32_t kept = InputQueue::Filter(out + Done, static_cast<std::uint32_t>(n), FBlock, eventChar);
+        NoteReceivedLocked(kept, eventChar);
+        Done += kept;
+    }
+    CheckCountersLocked();
+    return true;
+}
+
+void LinuxSerialDevice::PullLocked()
+{
+    char chunk[4096];
+    while (!FGone && FInput.Room() > 0) {
+        const ssize_t n = read(FFd, chunk, std::min<std::size_t>(sizeof chunk, FInput.Room()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (n < 0 && errno == EAGAIN))
+            break;
+        if (n < 0) {
+            // EIO: the far side hung up or the adapter is gone.
+            FGone = true;
+            break;
+        }
+        // Input is ignored while DSR is off, when the settings ask for it.
+        if (DsrOff())
+            continue;
+        bool eventChar = false;
+        const std::uint32_t kept = InputQueue::Filter(chunk, static_cast<std::uint32_t>(n), FBlock, eventChar);
+        FInput.Append(chunk, kept);
+        NoteReceivedLocked(kept, eventChar);
+    }
+    CheckCountersLocked();
+}
+
+void LinuxSerialDevice::NoteReceivedLocked(std::uint32_t Count, bool EventChar)
+{
+    if (Count == 0)
+        return;
+    FPendingEvents |= EV_RXCHAR;
+    if (EventChar)
+        FPendingEvents |= EV_RXFLAG;
+    if (FInput.Size() * 5 >= FInput.Capacity() * 4)
+        FPendingEvents |= EV_RX80FULL;
+    FPendingEvents &= FEventMask;
+}
+
+bool LinuxSerialDevice::ReadCounters(Counters& Result)
+{
+    serial_icounter_struct counters{};
+    if (!FCountersSupported || ioctl(FFd, TIOCGICOUNT, &counters) != 0) {
+        // Pseudo-terminals and many USB adapters keep no counters.
+        FCountersSupported = false;
+        return false;
+    }
+    Result = {counters.cts, counters.dsr, counters.rng, counters.dcd, counters.frame,
+              counters.overrun, counters.parity, counters.brk, counters.buf_overrun};
+    return true;
+}
+
+void LinuxSerialDevice::CheckCountersLocked()
+{
+    Counters now;
+    if (!ReadCounters(now))
+        return;
+    auto changed = [&](Counter C) { return now[C] != FCounters[C]; };
+    std::uint32_t errors = 0;
+    if (changed(Frame))
+        errors |= CE_FRAME;
+    if (changed(Overrun))
+        errors |= CE_OVERRUN;
+    if (changed(Parity))
+        errors |= CE_RXPARITY;
+    if (changed(BufferOverrun))
+        errors |= CE_RXOVER;
+    if (changed(Break))
+        errors |= CE_BREAK;
+    std::uint32_t events = 0;
+    if (errors & ~CE_BREAK)
+        events |= EV_ERR;
+    if (errors & CE_BREAK)
+        events |= EV_BREAK;
+    if (changed(Cts))
+        events |= EV_CTS;
+    if (changed(Dsr))
+        events |= EV_DSR;
+    if (changed(Dcd))
+        events |= EV_RLSD;
+    if (changed(Ring))
+        events |= EV_RING;
+    FErrors |= errors;
+    FPendingEvents |= events & FEventMask;
+    FCounters = now;
+}
+
+void LinuxSerialDevice::CheckModemLinesLocked()
+{
+    if (FCountersSupported) {
+        CheckCountersLocked();
+        return;
+    }
+    // Without counters, a change between two looks is all there is to see.
+    int lines = 0;
+    if (ioctl(FFd, TIOCMGET, &lines) != 0) {
+        FModemLinesSupported = false;
+        return;
+    }
+    const int changed = lines ^ FModemLines;
+    FModemLines = lines;
+    std::uint32_t events = 0;
+    if (changed & TIOCM_CTS)
+        events |= EV_CTS;
+    if (changed & TIOCM_DSR)
+        events |= EV_DSR;
+    if (changed & TIOCM_CD)
+        events |= EV_RLSD;
+    // A ring indicator counts when it ends, as the classic UART reports it.
+    if ((changed & TIOCM_RI) && !(lines & TIOCM_RI))
+        events |= EV_RING;
+    FPendingEvents |= events & FEventMask;
+}
+
+bool LinuxSerialDevice::WatchesModemLines() const
+{
+    return (FEventMask & modemEvents) && !FGone && (FCountersSupported || FModemLinesSupported);
+}
+
+void LinuxSerialDevice::WakeWaiter()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(FWakeFd, &one, sizeof one);
+}
+
+bool LinuxSerialDevice::DsrOff()
+{
+    if (!(FBlock.Flags & fDsrSensitivity))
+        return false;
+    int lines = 0;
+    return ioctl(FFd, TIOCMGET, &lines) == 0 && !(lines & TIOCM_DSR);
 }
 
 bool LinuxSerialDevice::GetModemStatus(std::uint32_t& Status)

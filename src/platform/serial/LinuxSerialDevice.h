@@ -1,7 +1,9 @@
 #pragma once
 
+#include "InputQueue.h"
 #include "SerialDevice.h"
 
+#include <array>
 #include <mutex>
 
 namespace serial {
@@ -27,15 +29,36 @@ public:
     bool SetState(const DeviceControlBlock& Block) override;
     bool GetModemStatus(std::uint32_t& Status) override;
     bool GetProperties(CommProperties& Result) override;
+    bool WaitEvent(std::uint32_t& Mask, int CancelFd) override;
+    bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) override;
 
 private:
+    // The driver's interrupt counters we watch: modem lines, then line errors.
+    enum Counter { Cts, Dsr, Ring, Dcd, Frame, Overrun, Parity, Break, BufferOverrun, CounterCount };
+    using Counters = std::array<int, CounterCount>;
+
     LinuxSerialDevice(int Fd, std::string Path);
 
     void ApplyModemLines(const DeviceControlBlock& Block);
     bool SetRs485(bool Enable);
 
+    // All below run with FMutex held.
+    // Moves what the driver holds into the input queue, as far as it has room.
+    void PullLocked();
+    // Adds received bytes (already read from the driver) to what the events report.
+    void NoteReceivedLocked(std::uint32_t Count, bool EventChar);
+    // Turns changed driver counters into line errors and events.
+    void CheckCountersLocked();
+    void CheckModemLinesLocked();
+    bool ReadCounters(Counters& Result);
+    bool DsrOff();
+    // Makes a wait in progress look again at what it waits for.
+    void WakeWaiter();
+    bool WatchesModemLines() const;
+
     int FFd;
     std::string FPath;
+    int FWakeFd;
     std::mutex FMutex;
     std::uint32_t FInputSize = 0;
     std::uint32_t FOutputSize = 0;
@@ -46,6 +69,16 @@ private:
     DeviceControlBlock FBlock = DefaultDeviceControlBlock();
     bool FHardwareFlow = false;
     bool FRs485 = false;
+
+    InputQueue FInput;
+    std::uint32_t FPendingEvents = 0;
+    std::uint32_t FErrors = 0;
+    // Set once the device hung up (unplugged, far side closed): it is not polled again.
+    bool FGone = false;
+    bool FCountersSupported = true;
+    Counters FCounters{};
+    bool FModemLinesSupported = true;
+    int FModemLines = 0;
 };
 
 } // namespace serial

@@ -55,6 +55,13 @@ public:
     // The modem input lines (MS_ bits).
     virtual bool GetModemStatus(std::uint32_t& Status) = 0;
     virtual bool GetProperties(CommProperties& Result) = 0;
+
+    // Waits until events of the event mask happen (Mask gets them) or CancelFd
+    // becomes readable (Mask is 0 then). False with LastError when the device can
+    // report no more events (it hung up): the caller then waits for its cancel alone.
+    virtual bool WaitEvent(std::uint32_t& Mask, int CancelFd) = 0;
+    // Reads what is waiting, at most Count bytes, without waiting for more.
+    virtual bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) = 0;
 };
 
 // Opens the device a name stands for: a path as it is, or a name such as COM7

@@ -3,7 +3,13 @@
 #include "SerialConstants.h"
 #include "platform/core/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace serial {
 
@@ -39,7 +45,11 @@ public:
 
     bool Purge(std::uint32_t Flags) override
     {
-        return Apply(SimulatedPort::Operation::Purge, [&](SimulatedPort::State& s) { s.Purges.push_back(Flags); });
+        return Apply(SimulatedPort::Operation::Purge, [&](SimulatedPort::State& s) {
+            s.Purges.push_back(Flags);
+            if (Flags & (PURGE_RXABORT | PURGE_RXCLEAR))
+                s.Input.clear();
+        });
     }
 
     bool EscapeFunction(std::uint32_t Function) override
@@ -80,6 +90,45 @@ public:
         });
     }
 
+    bool WaitEvent(std::uint32_t& Mask, int CancelFd) override
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(FPort->FMutex);
+                if (!FPort->Allowed(SimulatedPort::Operation::WaitEvent))
+                    return false;
+                auto& s = FPort->FState;
+                if (s.PendingEvents & s.EventMask) {
+                    Mask = s.PendingEvents & s.EventMask;
+                    s.PendingEvents &= ~Mask;
+                    ++s.EventWaits;
+                    return true;
+                }
+            }
+            pollfd fds[2] = {{CancelFd, POLLIN, 0}, {FPort->FWakeFd, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+                SetLastError(errno);
+                return false;
+            }
+            if (fds[0].revents) {
+                Mask = 0;
+                return true;
+            }
+            std::uint64_t drained;
+            while (read(FPort->FWakeFd, &drained, sizeof drained) > 0) {
+            }
+        }
+    }
+
+    bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) override
+    {
+        return Apply(SimulatedPort::Operation::Read, [&](SimulatedPort::State& s) {
+            Done = static_cast<std::uint32_t>(std::min<std::size_t>(Count, s.Input.size()));
+            std::memcpy(Buffer, s.Input.data(), Done);
+            s.Input.erase(0, Done);
+        });
+    }
+
     bool GetModemStatus(std::uint32_t& Status) override
     {
         return Apply(SimulatedPort::Operation::GetModemStatus, [&](SimulatedPort::State& s) { Status = s.ModemStatus; });
@@ -103,7 +152,7 @@ public:
         return Apply(SimulatedPort::Operation::ReadStatus, [&](SimulatedPort::State& s) {
             Result.Errors = s.PendingErrors;
             Result.HoldFlags = s.HoldFlags;
-            Result.InQueue = s.InQueue;
+            Result.InQueue = static_cast<std::uint32_t>(s.Input.size());
             Result.OutQueue = s.OutQueue;
             s.PendingErrors = 0;
         });
@@ -122,6 +171,39 @@ private:
 
     std::shared_ptr<SimulatedPort> FPort;
 };
+
+SimulatedPort::SimulatedPort(std::string Path)
+    : FPath(std::move(Path)), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+SimulatedPort::~SimulatedPort()
+{
+    close(FWakeFd);
+}
+
+void SimulatedPort::WakeLocked()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = write(FWakeFd, &one, sizeof one);
+}
+
+void SimulatedPort::Receive(const std::string& Bytes)
+{
+    std::lock_guard lock(FMutex);
+    FState.Input += Bytes;
+    FState.PendingEvents |= EV_RXCHAR;
+    if (Bytes.find(FState.Block.EvtChar) != std::string::npos)
+        FState.PendingEvents |= EV_RXFLAG;
+    WakeLocked();
+}
+
+void SimulatedPort::SignalEvents(std::uint32_t Events)
+{
+    std::lock_guard lock(FMutex);
+    FState.PendingEvents |= Events;
+    WakeLocked();
+}
 
 std::shared_ptr<SimulatedPort> SimulatedPort::Create(std::string Path)
 {

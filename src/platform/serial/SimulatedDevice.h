@@ -3,6 +3,7 @@
 #include "SerialDevice.h"
 
 #include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,7 +16,7 @@ class SimulatedPort : public std::enable_shared_from_this<SimulatedPort> {
 public:
     enum class Operation {
         Open, SetQueueSizes, SetTimeouts, SetEventMask, Purge, EscapeFunction, ReadStatus,
-        GetState, SetState, GetModemStatus, GetProperties
+        GetState, SetState, GetModemStatus, GetProperties, WaitEvent, Read
     };
 
     // What the engine has done to the device.
@@ -30,7 +31,6 @@ public:
         std::vector<std::uint32_t> Escapes;
         std::uint32_t PendingErrors = 0;  // CE_ bits the next status read reports
         std::uint32_t HoldFlags = 0;
-        std::uint32_t InQueue = 0;
         std::uint32_t OutQueue = 0;
         DeviceControlBlock Block = DefaultDeviceControlBlock();
         int SetStateCount = 0;
@@ -39,9 +39,13 @@ public:
         bool Rts = false;
         bool Break = false;
         bool OutputSuspended = false;     // as after an Xoff
+        std::string Input;                // received, not yet read
+        std::uint32_t PendingEvents = 0;
+        int EventWaits = 0;               // waits that returned events
     };
 
     static std::shared_ptr<SimulatedPort> Create(std::string Path = "/simulated/port");
+    ~SimulatedPort();
 
     // Opens the device; nullptr with LastError EBUSY while it is open already.
     std::unique_ptr<Device> Open();
@@ -50,7 +54,12 @@ public:
     void Refuse(Operation Op, int Error);
     void ClearRefusals();
 
-    // Line errors for the next status read to report (and clear).
+    // The far end sends bytes: they wait in the input queue and raise EV_RXCHAR
+    // (and EV_RXFLAG for the event character) when the event mask has them.
+    void Receive(const std::string& Bytes);
+    // Events happen, as the device would report them (only those in the mask).
+    void SignalEvents(std::uint32_t Events);
+    // Line errors for the next status read to report (and clear), without an event.
     void RaiseLineErrors(std::uint32_t Errors);
     // The far end drives the modem input lines (MS_ bits).
     void SetModemStatus(std::uint32_t Status);
@@ -62,15 +71,17 @@ public:
 
 private:
     friend class SimulatedDevice;
-    explicit SimulatedPort(std::string Path) : FPath(std::move(Path)) {}
+    explicit SimulatedPort(std::string Path);
 
     // Fails the call with the refusal set for Op, if any.
     bool Allowed(Operation Op) const;
+    void WakeLocked();
 
     const std::string FPath;
     mutable std::mutex FMutex;
     State FState;
     std::map<Operation, int> FRefusals;
+    int FWakeFd;
 };
 
 } // namespace serial

@@ -1,0 +1,143 @@
+#include "VaComm.h"
+
+#include "VaCommMessages.h"
+#include "VaCommThreads.h"
+#include "platform/serial/SerialConstants.h"
+
+#include <memory>
+
+int TVaCustomComm::ReadBuf(void* Buf, int Count)
+{
+    if (!Active() || Count <= 0)
+        return 0;
+    std::lock_guard lock(FGlobalSection);
+    // Close may have released the device while this thread waited for the lock.
+    if (!Active())
+        return 0;
+    // The device reads what is waiting and returns at once, so no read is ever left
+    // pending on the caller's buffer after this returns.
+    std::uint32_t done = 0;
+    CheckCommResult(FHandle->Read(Buf, static_cast<std::uint32_t>(Count), done), CommMessage::ReadError);
+    return static_cast<int>(done);
+}
+
+std::string TVaCustomComm::ReadText()
+{
+    const int count = ReadBufUsed();
+    if (count <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(count), '\0');
+    text.resize(static_cast<std::size_t>(ReadBuf(text.data(), count)));
+    return text;
+}
+
+bool TVaCustomComm::ReadChar(char& Ch)
+{
+    return ReadBuf(&Ch, 1) == 1;
+}
+
+bool TVaCustomComm::ReadCharWait(char& Ch, int TimeOut)
+{
+    WaitChar(TimeOut);
+    return ReadChar(Ch);
+}
+
+bool TVaCustomComm::WaitChar(int TimeOut)
+{
+    TWaitThread waiter(this);
+    waiter.Resume();
+    const bool arrived = waiter.FinishedEvent().WaitFor(static_cast<std::uint32_t>(std::max(TimeOut, 0))) == wrSignaled;
+    if (!arrived)
+        waiter.SetDone(true);
+    waiter.WaitFor();
+    return arrived;
+}
+
+int TVaCustomComm::ReadBufUsed()
+{
+    TVaCommStatus status;
+    GetStatus(status);
+    return static_cast<int>(status.Stat.cbInQue);
+}
+
+int TVaCustomComm::ReadBufFree()
+{
+    if (!Active())
+        return 0;
+    TVaCommStatus status;
+    GetStatus(status);
+    return static_cast<int>(FBuffers->ReadSize()) - static_cast<int>(status.Stat.cbInQue);
+}
+
+int TVaCustomComm::UARTReadBufUsed()
+{
+    return ReadBufUsed();
+}
+
+int TVaCustomComm::UARTWriteBufUsed()
+{
+    TVaCommStatus status;
+    GetStatus(status);
+    return static_cast<int>(status.Stat.cbOutQue);
+}
+
+void TVaCustomComm::DoRxChar()
+{
+    const int count = ReadBufUsed();
+    if (count <= 0)
+        return;
+    bool hasClients;
+    {
+        std::lock_guard lock(FClientsLock);
+        hasClients = !FClients.empty();
+    }
+    if (hasClients) {
+        // One block sized to the backlog: the whole of it goes out in one pass.
+        const auto block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(count));
+        const int read = ReadBuf(block.get(), count);
+        if (read > 0)
+            DispatchData(block.get(), read);
+    } else if (OnRxChar) {
+        OnRxChar(this, count);
+    }
+}
+
+void TVaCustomComm::DoEvents(int EventMask)
+{
+    const auto has = [EventMask](std::uint32_t Bit) { return (static_cast<std::uint32_t>(EventMask) & Bit) != 0; };
+    auto fire = [this](const TNotifyEvent& Event) {
+        if (Event)
+            Event(this);
+    };
+    if (has(EV_ERR))
+        CheckLineErrors();
+    bool hasClients;
+    {
+        std::lock_guard lock(FClientsLock);
+        hasClients = !FClients.empty();
+    }
+    if (hasClients)
+        NotifyClients(EventMask);
+    if (has(EV_RXFLAG))
+        fire(OnRxFlag);
+    if (has(EV_CTS))
+        fire(OnCts);
+    if (has(EV_DSR))
+        fire(OnDsr);
+    if (has(EV_RING))
+        fire(OnRing);
+    if (has(EV_RLSD))
+        fire(OnRlsd);
+    if (has(EV_TXEMPTY))
+        fire(OnTxEmpty);
+    if (has(EV_BREAK))
+        fire(OnBreak);
+    if (has(EV_PERR))
+        fire(OnPErr);
+    if (has(EV_RX80FULL))
+        fire(OnRx80Full);
+    if (has(EV_EVENT1))
+        fire(OnEvent1);
+    if (has(EV_EVENT2))
+        fire(OnEvent2);
+}

@@ -1,0 +1,35 @@
+#include "VaControls.h"
+
+TVaGraphicControl::TVaGraphicControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TVaGraphicControl::~TVaGraphicControl() = default;
+
+void TVaGraphicControl::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Changed();
+}
+
+void TVaGraphicControl::SetHost(std::unique_ptr<Host> Value)
+{
+    FHost = std::move(Value);
+    Changed();
+}
+
+void TVaGraphicControl::MouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TVaGraphicControl::MouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TVaGraphicControl::Changed()
+{
+    if (FUpdateCount == 0 && FHost)
+        FHost->Invalidate();
+}
