@@ -1,0 +1,80 @@
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+using talker::Options;
+
+namespace {
+
+auto Comparable(const Options& o)
+{
+    return std::tie(o.DevicePath, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile, o.Flood, o.Help);
+}
+
+struct Good {
+    std::vector<std::string> Arguments;
+    Options Expected;
+};
+
+Options With(const std::function<void(Options&)>& Change)
+{
+    Options options;
+    Change(options);
+    return options;
+}
+
+class TalkerGoodCommandLines : public testing::TestWithParam<Good> {};
+
+TEST_P(TalkerGoodCommandLines, AreRead)
+{
+    EXPECT_EQ(Comparable(talker::ParseOptions(GetParam().Arguments)), Comparable(GetParam().Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TalkerGoodCommandLines,
+    testing::Values(Good{{}, Options{}},
+                    Good{{"--com", "12", "--baud=4800", "--rate", "5", "--seed", "18446744073709551615"},
+                         With([](Options& o) { o.ComNumber = 12; o.Baud = 4800; o.EpochsPerSecond = 5; o.Seed = UINT64_MAX; })},
+                    Good{{"--com=com3", "--device", "/dev/ttyUSB0", "--flood"},
+                         With([](Options& o) { o.ComNumber = 3; o.DevicePath = "/dev/ttyUSB0"; o.Flood = true; })},
+                    Good{{"--replay", "/tmp/a.log", "--baud", "115200"},
+                         With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Baud = 115200; })},
+                    Good{{"-h"}, With([](Options& o) { o.Help = true; })}));
+
+TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
+{
+    const Options defaults = talker::ParseOptions({});
+    EXPECT_EQ(defaults.ComName(), "COM7");
+    EXPECT_EQ(defaults.Baud, 38400u);
+    EXPECT_EQ(defaults.EpochsPerSecond, 1);
+    EXPECT_FALSE(defaults.DevicePath || defaults.Seed || defaults.ReplayFile || defaults.Flood);
+}
+
+struct Bad {
+    std::vector<std::string> Arguments;
+    std::string Complaint;
+};
+
+class TalkerBadCommandLines : public testing::TestWithParam<Bad> {};
+
+TEST_P(TalkerBadCommandLines, AreRefusedSayingWhy)
+{
+    try {
+        talker::ParseOptions(GetParam().Arguments);
+        ADD_FAILURE() << "accepted";
+    } catch (const talker::UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().Complaint), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TalkerBadCommandLines,
+    testing::Values(Bad{{"--bogus"}, "unknown option '--bogus'"}, Bad{{"4800"}, "unknown option '4800'"},
+                    Bad{{"--baud"}, "--baud wants a value"}, Bad{{"--baud", "1234"}, "--baud wants one of"},
+                    Bad{{"--baud", "fast"}, "'fast'"}, Bad{{"--com", "0"}, "--com"}, Bad{{"--com", "257"}, "--com"},
+                    Bad{{"--com", "COMX"}, "--com"}, Bad{{"--rate", "0"}, "--rate"}, Bad{{"--rate", "21"}, "--rate"},
+                    Bad{{"--rate", "1.5"}, "--rate"}, Bad{{"--seed", "-1"}, "--seed"}, Bad{{"--device="}, "--device"},
+                    Bad{{"--replay", "a.log", "--seed", "3"}, "not for --replay"},
+                    Bad{{"--replay", "a.log", "--rate", "2"}, "not for --replay"}));
+
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace talker {
+
+class Pacer;
+
+// What the talker sends, a piece at a time.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // The next piece. Line is the paced line (nullptr when flooding); a source with a
+    // schedule leaves it idle until the piece is due.
+    virtual std::string Next(Pacer* Line) = 0;
+};
+
+} // namespace talker

@@ -1,0 +1,147 @@
+#include "Options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <functional>
+#include <map>
+
+#include "platform/serial/DeviceNamespace.h"
+
+namespace talker {
+namespace {
+
+constexpr std::array<unsigned, 13> standardBauds{300,   600,   1200,  2400,   4800,   9600,  19200,
+                                                   38400, 57600, 115200, 230400, 460800, 921600};
+constexpr int maxComNumber = 256;
+constexpr int maxEpochsPerSecond = 20;
+
+template <typename Number>
+std::optional<Number> ParseNumber(const std::string& Text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (error != std::errc() || end != Text.data() + Text.size() || Text.empty())
+        return std::nullopt;
+    return value;
+}
+
+int ParseComNumber(const std::string& Text)
+{
+    const int number = Text.size() > 3 ? serial::ComNumber(Text) : ParseNumber<int>(Text).value_or(0);
+    if (number < 1 || number > maxComNumber)
+        throw UsageError("--com wants a number from 1 to " + std::to_string(maxComNumber) + " (or COM7 and the like), not '" +
+                         Text + "'");
+    return number;
+}
+
+unsigned ParseBaud(const std::string& Text)
+{
+    const auto baud = ParseNumber<unsigned>(Text);
+    if (!baud || std::find(standardBauds.begin(), standardBauds.end(), *baud) == standardBauds.end()) {
+        std::string choices;
+        for (unsigned b : standardBauds)
+            choices += (choices.empty() ? "" : ", ") + std::to_string(b);
+        throw UsageError("--baud wants one of " + choices + ", not '" + Text + "'");
+    }
+    return *baud;
+}
+
+int ParseRate(const std::string& Text)
+{
+    const auto rate = ParseNumber<int>(Text);
+    if (!rate || *rate < 1 || *rate > maxEpochsPerSecond)
+        throw UsageError("--rate wants a whole number of epochs a second from 1 to " +
+                         std::to_string(maxEpochsPerSecond) + ", not '" + Text + "'");
+    return *rate;
+}
+
+std::uint64_t ParseSeed(const std::string& Text)
+{
+    const auto seed = ParseNumber<std::uint64_t>(Text);
+    if (!seed)
+        throw UsageError("--seed wants a whole number, not '" + Text + "'");
+    return *seed;
+}
+
+std::string NonEmpty(const std::string& Option, const std::string& Text)
+{
+    if (Text.empty())
+        throw UsageError(Option + " wants a path");
+    return Text;
+}
+
+} // namespace
+
+Options ParseOptions(const std::vector<std::string>& Arguments)
+{
+    Options options;
+    bool rateGiven = false;
+    using Setter = std::function<void(const std::string&)>;
+    const std::map<std::string, Setter> withValue{
+        {"--device", [&](const std::string& v) { options.DevicePath = NonEmpty("--device", v); }},
+        {"--com", [&](const std::string& v) { options.ComNumber = ParseComNumber(v); }},
+        {"--baud", [&](const std::string& v) { options.Baud = ParseBaud(v); }},
+        {"--rate", [&](const std::string& v) { options.EpochsPerSecond = ParseRate(v); rateGiven = true; }},
+        {"--seed", [&](const std::string& v) { options.Seed = ParseSeed(v); }},
+        {"--replay", [&](const std::string& v) { options.ReplayFile = NonEmpty("--replay", v); }},
+    };
+
+    for (std::size_t i = 0; i < Arguments.size(); ++i) {
+        const std::string& argument = Arguments[i];
+        if (argument == "-h" || argument == "--help") {
+            options.Help = true;
+            continue;
+        }
+        if (argument == "--flood") {
+            options.Flood = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const auto option = withValue.find(name);
+        if (option == withValue.end())
+            throw UsageError("unknown option '" + argument + "'");
+        if (equals != std::string::npos) {
+            option->second(argument.substr(equals + 1));
+        } else {
+            if (i + 1 >= Arguments.size())
+                throw UsageError(name + " wants a value");
+            option->second(Arguments[++i]);
+        }
+    }
+
+    if (options.ReplayFile && (rateGiven || options.Seed))
+        throw UsageError("--rate and --seed are for the simulated receiver, not for --replay");
+    return options;
+}
+
+std::string Usage()
+{
+    return R"(Usage: nmea-talker [options]
+
+Talks NMEA 0183 as a GNSS receiver on a moving vessel does (GGA, GSA, GSV, RMC, VTG
+and ZDA each epoch), on a new pseudo-terminal that it links into the device
+namespace as a COM name, for the terminal program to open. What the far end sends
+is shown on standard output; nothing is answered. Ctrl-C or SIGTERM stops it and
+removes the link.
+
+Options:
+  --com N          the COM name to link the device as (default 7, for COM7)
+  --device PATH    talk on this serial device instead of a new pseudo-terminal
+  --baud RATE      the line's bit rate, which paces the output at ten bits a
+                   character (default 38400)
+  --rate HZ        epochs a second, 1 to 20 (default 1)
+  --seed N         a fixed start time and a track made from N, so that the output
+                   is the same every time (default: the clock and a random track)
+  --replay FILE    send the sentences of a recorded NMEA log instead, back to back
+                   at the line's rate, over and over ('#' lines are left out)
+  --flood          send as fast as the line takes them, without pacing
+  -h, --help       show this help and exit
+
+The links directory is $TALMORIN_DEVICE_DIR, else
+$XDG_CONFIG_HOME/talmorin-terminal/devices (~/.config/talmorin-terminal/devices).
+)";
+}
+
+} // namespace talker

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace talker {
+
+struct Options {
+    std::optional<std::string> DevicePath;     // none: a new pseudo-terminal
+    int ComNumber = 7;
+    unsigned Baud = 38400;
+    int EpochsPerSecond = 1;
+    std::optional<std::uint64_t> Seed;         // none: the clock's time and a random track
+    std::optional<std::string> ReplayFile;
+    bool Flood = false;
+    bool Help = false;
+
+    std::string ComName() const { return "COM" + std::to_string(ComNumber); }
+};
+
+// A command line the talker cannot follow; what() says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name ("--baud 4800" or "--baud=4800").
+Options ParseOptions(const std::vector<std::string>& Arguments);
+
+std::string Usage();
+
+} // namespace talker

@@ -1,0 +1,50 @@
+#include "Replay.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace talker {
+
+std::vector<std::string> ReplaySentences(std::string_view LogText)
+{
+    std::vector<std::string> sentences;
+    while (!LogText.empty()) {
+        const std::size_t end = LogText.find('\n');
+        std::string_view line = LogText.substr(0, end);
+        LogText.remove_prefix(end == std::string_view::npos ? LogText.size() : end + 1);
+        while (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+            continue;
+        sentences.push_back(std::string(line) + "\r\n");
+    }
+    return sentences;
+}
+
+ReplayLog::ReplayLog(const std::filesystem::path& File)
+{
+    std::ifstream in(File, std::ios::binary);
+    if (!in) {
+        const int error = errno;
+        throw std::runtime_error("cannot read " + File.string() + ": " + std::strerror(error));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw std::runtime_error("cannot read " + File.string());
+    FSentences = ReplaySentences(text.str());
+    if (FSentences.empty())
+        throw std::runtime_error(File.string() + " holds no sentences to replay");
+}
+
+std::string ReplayLog::Next(Pacer* /*Line*/)
+{
+    const std::string& sentence = FSentences[FNext];
+    FNext = (FNext + 1) % FSentences.size();
+    return sentence;
+}
+
+} // namespace talker

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ByteSource.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talker {
+
+// The device output in a recorded NMEA log: one entry a sentence, each ending in
+// CR LF whatever the file used. Lines starting with '#' are the recorder's notes and
+// blank lines are nothing; both are left out.
+std::vector<std::string> ReplaySentences(std::string_view LogText);
+
+// A log to send over and over, each sentence as soon as the line is free.
+class ReplayLog : public ByteSource {
+public:
+    // Throws std::runtime_error when the file cannot be read or holds no sentence.
+    explicit ReplayLog(const std::filesystem::path& File);
+
+    // The next sentence, back to the first after the last.
+    std::string Next(Pacer* Line) override;
+    std::size_t Size() const { return FSentences.size(); }
+
+private:
+    std::vector<std::string> FSentences;
+    std::size_t FNext = 0;
+};
+
+} // namespace talker

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <csignal>
+#include <optional>
+
+namespace talker {
+
+// SIGINT, SIGTERM and SIGHUP, taken through a descriptor that the main loop polls
+// (signalfd), so that no handler runs and the cleanup happens on the main path.
+// Create it before anything that needs cleaning up. The signals stay blocked after
+// it has gone: a second Ctrl-C must not cut the cleanup short.
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    int Fd() const { return FFd; }
+    // The signal that came, if one did.
+    std::optional<int> Take();
+
+private:
+    int FFd = -1;
+};
+
+} // namespace talker

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ByteSource.h"
+#include "Pacer.h"
+#include "StopSignals.h"
+#include "TalkerLine.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+
+namespace talker {
+
+// The talker's loop: sends the source's bytes on the line, paced to the line's bit
+// rate or as fast as the line takes them, and shows what the far end sends.
+class Talker {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Paced when Baud is given, with line time 0 at LineStart; flooding otherwise.
+    Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, std::FILE* Shown,
+           std::optional<unsigned> Baud, Clock::time_point LineStart);
+
+    // Talks until a stop signal comes; returns it. Throws when the line fails.
+    int Run();
+
+private:
+    // Waits until Until (for ever when not given), or until the line takes bytes when
+    // ForWritable, showing input and keeping FFarEndOpen up to date meanwhile. False
+    // when a stop signal came instead.
+    bool Wait(std::optional<Clock::time_point> Until, bool ForWritable);
+    // Finds out whether anyone is at the far end (FFarEndOpen).
+    void LookAtFarEnd();
+    void ShowInput();
+    void WriteOrDrop(const char* Data, std::size_t Size);
+    std::size_t WriteSome(const char* Data, std::size_t Size);
+    void CatchUpAfterStall();
+
+    TalkerLine& FLine;
+    ByteSource& FSource;
+    StopSignals& FStops;
+    std::FILE* FShown;
+    std::optional<Pacer> FPacer;
+    Clock::time_point FLineStart;
+    int FStopSignal = 0;
+    bool FFarEndOpen = false;
+};
+
+} // namespace talker

@@ -1,0 +1,111 @@
+#include "ComLink.h"
+#include "DeviceLine.h"
+#include "EpochSource.h"
+#include "Options.h"
+#include "PseudoTerminalLine.h"
+#include "Replay.h"
+#include "SimulatedReceiver.h"
+#include "StopSignals.h"
+#include "Talker.h"
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace talker;
+using namespace std::chrono;
+
+// The fixed start of a seeded run.
+const UtcTime seededStart = sys_days{year{2024} / 6 / 1} + hours{12};
+
+struct Plan {
+    std::unique_ptr<ByteSource> Source;
+    Talker::Clock::time_point LineStart;   // when the line's clock reads 0
+};
+
+Plan MakePlan(const Options& Settings)
+{
+    const auto now = Talker::Clock::now();
+    if (Settings.ReplayFile)
+        return {std::make_unique<ReplayLog>(*Settings.ReplayFile), now};
+    if (Settings.Seed)
+        return {std::make_unique<EpochSource>(SimulatedReceiver(*Settings.Seed, seededStart, Settings.EpochsPerSecond)),
+                now};
+    // The first epoch at the clock's next whole second, as on a real receiver.
+    const auto clock = system_clock::now();
+    const auto nextSecond = ceil<seconds>(clock);
+    std::random_device entropy;
+    const std::uint64_t seed = (std::uint64_t{entropy()} << 32) ^ entropy();
+    return {std::make_unique<EpochSource>(
+                SimulatedReceiver(seed, time_point_cast<milliseconds>(nextSecond), Settings.EpochsPerSecond)),
+            now + (nextSecond - clock)};
+}
+
+std::unique_ptr<TalkerLine> OpenLine(const Options& Settings)
+{
+    if (Settings.DevicePath)
+        return std::make_unique<DeviceLine>(*Settings.DevicePath, Settings.Baud);
+    return std::make_unique<PseudoTerminalLine>(Settings.Baud);
+}
+
+std::string Describe(const Options& Settings)
+{
+    std::string text = Settings.Flood ? "flooding" : std::to_string(Settings.Baud) + " baud";
+    if (Settings.ReplayFile)
+        return text + ", replaying " + *Settings.ReplayFile;
+    text += ", " + std::to_string(Settings.EpochsPerSecond) + (Settings.EpochsPerSecond == 1 ? " epoch" : " epochs") +
+            " a second";
+    if (Settings.Seed)
+        text += ", seed " + std::to_string(*Settings.Seed);
+    return text;
+}
+
+int Talk(const Options& Settings)
+{
+    // First, so that a stop signal during the setup waits for the loop, which cleans up.
+    StopSignals stops;
+    std::signal(SIGPIPE, SIG_IGN);   // a closed standard output is no reason to stop
+
+    // Before the line and the link, so that a bad log leaves nothing behind.
+    Plan plan = MakePlan(Settings);
+    const std::unique_ptr<TalkerLine> line = OpenLine(Settings);
+    int signal = 0;
+    {
+        ComLink link(Settings.ComName(), line->DevicePath(), std::cerr);
+        std::cerr << "nmea-talker: " << Settings.ComName() << " stands for " << line->DevicePath().string() << " ("
+                  << Describe(Settings) << "); Ctrl-C stops" << std::endl;
+        const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
+        Talker talker(*line, *plan.Source, stops, stdout, baud, plan.LineStart);
+        signal = talker.Run();
+    }
+    std::cerr << "nmea-talker: stopped by SIG" << sigabbrev_np(signal) << ", " << Settings.ComName() << " removed"
+              << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options settings;
+    try {
+        settings = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << "nmea-talker: " << error.what() << "\nTry 'nmea-talker --help'.\n";
+        return 2;
+    }
+    if (settings.Help) {
+        std::cout << Usage();
+        return 0;
+    }
+    try {
+        return Talk(settings);
+    } catch (const std::exception& error) {
+        std::cerr << "nmea-talker: " << error.what() << '\n';
+        return 1;
+    }
+}
