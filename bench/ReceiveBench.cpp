@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <thread>
 
@@ -26,14 +24,6 @@ public:
     TVaDispatcher Link;
 };
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void BM_ReceivePath(benchmark::State& State)
 {
     ScopedDeviceDirectory devices;
@@ -49,11 +39,11 @@ void BM_ReceivePath(benchmark::State& State)
     double cpu = 0;
     for (auto _ : State) {
         client.Received = 0;
-        const double cpuBefore = CpuSeconds();
+        const double cpuBefore = ProcessCpuSeconds();
         std::thread sender([&] { pty.Send(chunk); });
         WaitUntil([&] { return client.Received >= chunk.size(); }, std::chrono::seconds(60));
         sender.join();
-        cpu += CpuSeconds() - cpuBefore;
+        cpu += ProcessCpuSeconds() - cpuBefore;
     }
     port.Close();
     const double megabytes = static_cast<double>(State.iterations()) * static_cast<double>(chunk.size()) / 1e6;

@@ -219,6 +219,9 @@ void TVaCustomComm::Purge(std::uint32_t Flags)
     if (!Active())
         return;
     std::lock_guard lock(FGlobalSection);
+    constexpr std::uint32_t readPair = PURGE_RXABORT | PURGE_RXCLEAR;
+    if (Flags != readPair && FWriteThread)
+        FWriteThread->PurgeWrite();
     CheckCommResult(FHandle->Purge(Flags), CommMessage::ClearBuffers);
 }
 

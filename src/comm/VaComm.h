@@ -9,9 +9,9 @@
 #include "platform/core/Thread.h"
 #include "platform/serial/SerialDevice.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,7 +57,7 @@ public:
     bool DSR() { return ModemLine(2); }
     bool RING() { return ModemLine(3); }
     bool RLSD() { return ModemLine(4); }
-    // Hold flags; reading one consumes pending line errors, as every status read does.
+    // Hold flags, from a status read (the line errors it finds are kept for OnError).
     bool CTSHold() { return HoldFlag(1); }
     bool DSRHold() { return HoldFlag(2); }
     bool RLSDHold() { return HoldFlag(3); }
@@ -77,6 +77,14 @@ public:
     int ReadBufFree();
     int UARTReadBufUsed();
     int UARTWriteBufUsed();
+
+    // Writing. Queued for the write thread (the default) or, with DirectWrite,
+    // written here within Buffers.WriteTimeout. 0 or False on a closed port.
+    int WriteBuf(const void* Buf, int Count);
+    bool WriteText(const std::string& s);
+    bool WriteChar(char Ch);
+    int WriteBufUsed();
+    int WriteBufFree();
 
     // Clients: each received block and event mask goes to every attached link, in
     // the order of attachment, while delivery is enabled.
@@ -199,6 +207,7 @@ private:
     friend class TVaDispatcher;
 
     void WriteDCB();
+    int DirectWriteBuf(const void* Buf, int Count);
     void RemoveAllClients();
     void DoUpdateDisplay();
     bool ModemLine(int Index);
@@ -254,6 +263,10 @@ public:
     TVaCustomComm* Comm() const noexcept { return FComm; }
     void SetComm(TVaCustomComm* Value) noexcept { FComm = Value; }
 
+    // The port's operations while attached; 0, False or nothing while not.
+    int WriteBuf(const void* Buf, int Count);
+    bool WriteText(const std::string& s);
+    bool WriteChar(char Ch);
     void PurgeRead();
     void PurgeWrite();
     void PurgeReadWrite();

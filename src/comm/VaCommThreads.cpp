@@ -1,7 +1,10 @@
 #include "VaCommThreads.h"
 
 #include "VaComm.h"
+#include "VaUtils.h"
 #include "platform/core/ExceptionHandler.h"
+#include "platform/core/Synchronize.h"
+#include "platform/core/TickCount.h"
 #include "platform/serial/SerialConstants.h"
 
 #include <thread>
@@ -62,7 +65,21 @@ void TWaitThread::Execute()
     FFinished.SetEvent();
 }
 
-TVaCommWriteThread::TVaCommWriteThread(TVaCustomComm* AOwner) : FOwner(AOwner)
+namespace {
+
+// How long the write thread waits before it tries a failed write again: a device
+// that fails for good (an unplugged adapter) must not keep a core busy.
+constexpr std::uint32_t retryPauseMs = 250;
+// How long a purge waits for the thread's acknowledgement.
+constexpr std::uint32_t purgeAckMs = 2000;
+// How often a wait on the main thread looks at the main thread's queue.
+constexpr std::uint32_t roomPollMs = 10;
+
+} // namespace
+
+TVaCommWriteThread::TVaCommWriteThread(TVaCustomComm* AOwner)
+    : FOwner(AOwner), FBuffer(static_cast<int>(AOwner->Buffers()->WriteSize())),
+      FCapacity(static_cast<int>(AOwner->Buffers()->WriteSize()))
 {
     SetThreadName("VaCommWrite");
 }
@@ -74,8 +91,147 @@ void TVaCommWriteThread::Shutdown()
 
 void TVaCommWriteThread::Execute()
 {
+    serial::Device& device = *FOwner->FHandle;
     while (!Terminated()) {
-        if (FCloseEvent.WaitFor(INFINITE) == wrSignaled)
-            Terminate();
+        // Close before purge before writing.
+        switch (WaitForAny({&FCloseEvent, &FFlushEvent, &FWriteEvent}, INFINITE)) {
+        case 0: Terminate(); break;
+        case 1: AcknowledgePurge(); break;
+        case 2: WritePass(device); break;
+        default: break;
+        }
+    }
+}
+
+void TVaCommWriteThread::WritePass(serial::Device& Device)
+{
+    bool ok;
+    bool emptied = false;
+    bool held = false;
+    {
+        // The write does not wait, so it runs under the lock: no purge or append can
+        // come between taking the queue, writing it and removing what was written.
+        std::lock_guard lock(FOwner->FWriteSection);
+        const int size = FBuffer.Size();
+        std::uint32_t written = 0;
+        ok = Device.Write(FBuffer.DataPtr(), static_cast<std::uint32_t>(size), written);
+        if (ok && (written > 0 || size == 0)) {
+            FBuffer.Remove(static_cast<int>(written));
+            emptied = FBuffer.Size() == 0;
+            if (emptied)
+                FWriteEvent.ResetEvent();
+            FRoomEvent.SetEvent();
+        }
+        held = ok && written == 0 && size > 0;
+    }
+    if (!ok) {
+        if (!FFailing) {
+            FFailing = true;
+            NotifyError();
+        }
+        PauseAfterFailure();
+        return;
+    }
+    FFailing = false;
+    if (emptied)
+        NotifyTxEmpty();
+    else if (held)
+        WaitWritable(Device);
+}
+
+void TVaCommWriteThread::WaitWritable(serial::Device& Device)
+{
+    const auto target = Device.WritableWait();
+    switch (WaitForAny({&FCloseEvent, &FFlushEvent}, INFINITE, target.Fd, target.Events)) {
+    case 0: Terminate(); break;
+    case 1: AcknowledgePurge(); break;
+    default: break; // writable again, or the wait failed: the next pass tries
+    }
+}
+
+void TVaCommWriteThread::PauseAfterFailure()
+{
+    switch (WaitForAny({&FCloseEvent, &FFlushEvent}, retryPauseMs)) {
+    case 0: Terminate(); break;
+    case 1: AcknowledgePurge(); break;
+    default: break;
+    }
+}
+
+void TVaCommWriteThread::AcknowledgePurge()
+{
+    FFlushEvent.ResetEvent();
+    FFlushDoneEvent.SetEvent();
+}
+
+void TVaCommWriteThread::PurgeWrite()
+{
+    FFlushDoneEvent.ResetEvent();
+    FFlushEvent.SetEvent();
+    if (!WaitServingMainThread(FFlushDoneEvent, purgeAckMs))
+        return;
+    std::lock_guard lock(FOwner->FWriteSection);
+    FBuffer.Clear();
+    FRoomEvent.SetEvent();
+}
+
+bool TVaCommWriteThread::WaitServingMainThread(TVaWaitEvent& Event, std::uint32_t Timeout)
+{
+    // The thread may itself be waiting for the main thread to take a notice; a wait
+    // on the main thread runs it meanwhile, or the thread could never answer.
+    if (!platform::IsMainThread())
+        return Event.WaitFor(Timeout) == wrSignaled;
+    TVaTimeout timeout;
+    BeginTimeout(timeout, Timeout);
+    for (;;) {
+        platform::CheckSynchronize(0);
+        if (Event.WaitFor(roomPollMs) == wrSignaled)
+            return true;
+        if (TimeoutExpired(timeout))
+            return false;
+    }
+}
+
+bool TVaCommWriteThread::WriteData(const void* Buf, int Count)
+{
+    TVaTimeout timeout;
+    BeginTimeout(timeout, FOwner->Buffers()->WriteTimeout());
+    for (;;) {
+        {
+            std::lock_guard lock(FOwner->FWriteSection);
+            if (Count <= FCapacity - FBuffer.Size()) {
+                FBuffer.Write(Buf, Count);
+                FWriteEvent.SetEvent();
+                return true;
+            }
+            FRoomEvent.ResetEvent();
+        }
+        const std::uint32_t elapsed = GetTickCount() - timeout.TickStart;
+        if (TimeoutExpired(timeout) ||
+            !WaitServingMainThread(FRoomEvent, timeout.Timeout > elapsed ? timeout.Timeout - elapsed : 0))
+            return false;
+    }
+}
+
+void TVaCommWriteThread::NotifyTxEmpty()
+{
+    Notify(EV_TXEMPTY);
+}
+
+void TVaCommWriteThread::NotifyError()
+{
+    Notify(EV_ERR);
+}
+
+void TVaCommWriteThread::Notify(int EventMask)
+{
+    try {
+        if (FSync)
+            Synchronize([this, EventMask] { FOwner->DoEvents(EventMask); });
+        else
+            FOwner->DoEvents(EventMask);
+    } catch (...) {
+        // A failing handler must not end the thread: later writes would all fail.
+        platform::HandleException(this);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "VaCommBuffer.h"
 #include "VaObjects.h"
+#include "platform/serial/SerialDevice.h"
 #include "platform/core/Thread.h"
 
 #include <atomic>
@@ -53,21 +55,50 @@ private:
     TVaWaitEvent FFinished;
 };
 
-// Writes the port's output queue to the device.
+// Writes the port's output queue to the device and reports an emptied queue
+// (EV_TXEMPTY) or a failed write (EV_ERR) to the port's event handling.
 class TVaCommWriteThread : public TThread {
 public:
     explicit TVaCommWriteThread(TVaCustomComm* AOwner);
 
     bool Sync() const noexcept { return FSync; }
     void SetSync(bool Value) noexcept { FSync = Value; }
+    TVaCommBuffer& Buffer() noexcept { return FBuffer; }
 
+    // Appends Count bytes, waiting up to the port's WriteTimeout for room; false
+    // when they did not fit in time (and nothing of them was queued).
+    bool WriteData(const void* Buf, int Count);
+    // Empties the queue once the thread has acknowledged the purge (2 s at most).
+    void PurgeWrite();
     void Shutdown();
 
 protected:
     void Execute() override;
 
 private:
+    // One write of the whole queue, as far as the device takes it.
+    void WritePass(serial::Device& Device);
+    void AcknowledgePurge();
+    // Waits for the device to take bytes again, serving close and purge requests.
+    void WaitWritable(serial::Device& Device);
+    // After a failed write: waits before the next try, serving close and purge.
+    void PauseAfterFailure();
+    // Waits for Event; on the main thread it runs the work handed to it meanwhile.
+    bool WaitServingMainThread(TVaWaitEvent& Event, std::uint32_t Timeout);
+    void NotifyTxEmpty();
+    void NotifyError();
+    void Notify(int EventMask);
+
+    TVaWaitEvent FWriteEvent;
     TVaWaitEvent FCloseEvent;
+    TVaWaitEvent FFlushEvent;
+    TVaWaitEvent FFlushDoneEvent;
+    // Set whenever the queue gets room, for writers waiting for it.
+    TVaWaitEvent FRoomEvent;
     TVaCustomComm* FOwner;
+    TVaCommBuffer FBuffer;
+    const int FCapacity;
     bool FSync = true;
+    // A run of failed writes is reported once, at its start.
+    bool FFailing = false;
 };

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -90,7 +89,7 @@ TVaEventWaitResult TVaEvent::WaitFor(std::uint32_t Timeout)
     return wrError;
 }
 
-int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd)
+int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd, short FdEvents)
 {
     std::vector<pollfd> fds;
     fds.reserve(Events.size() + 1);
@@ -102,7 +101,7 @@ int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, i
         fds.push_back({event->Handle(), POLLIN, 0});
     }
     if (Fd >= 0)
-        fds.push_back({Fd, POLLIN, 0});
+        fds.push_back({Fd, FdEvents, 0});
     const auto deadline = Clock::now() + std::chrono::milliseconds(Timeout == INFINITE ? 0 : Timeout);
     for (;;) {
         const int ready = poll(fds.data(), fds.size(), PollTimeout(Timeout, deadline));

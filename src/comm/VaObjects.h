@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include <poll.h>
+
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
 
 enum TVaEventWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError };
@@ -57,10 +59,11 @@ public:
     TVaWaitEvent() : TVaEvent(nullptr, true, false, std::string()) {}
 };
 
-// Waits until any of Events is set, or Fd (when not -1) is readable or reports an
-// error or hang-up. Returns the position of the first set event in Events, Events'
-// size when only Fd is ready, -1 on time-out, -2 on failure (LastError set).
-int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd = -1);
+// Waits until any of Events is set, or Fd (when not -1) is ready for FdEvents (poll
+// events) or reports an error or hang-up. Returns the position of the first set
+// event in Events, Events' size when only Fd is ready, -1 on time-out, -2 on failure
+// (LastError set).
+int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd = -1, short FdEvents = POLLIN);
 
 // A recursive lock: the thread that holds it may enter again and leaves as often.
 class TVaCriticalSection : public TObject {

@@ -366,14 +366,26 @@ TEST(LineControl, ReadsModemLinesAndHoldFlags)
     EXPECT_TRUE(port.XOffSent());
 }
 
-TEST(LineControl, ReadingAHoldFlagConsumesPendingLineErrors)
+// Exposes the line-error check of the event handling.
+class ErrorCheckingComm : public SimulatedComm {
+public:
+    using SimulatedComm::CheckLineErrors;
+    using SimulatedComm::SimulatedComm;
+};
+
+TEST(LineControl, AHoldFlagReadTakesTheDevicesErrorsButOnErrorStillGetsThem)
 {
     auto device = SimulatedPort::Create();
-    SimulatedComm port(device);
+    ErrorCheckingComm port(device);
+    std::vector<std::uint32_t> reported;
+    port.OnError = [&](TObject*, std::uint32_t Errors) { reported.push_back(Errors); };
+    port.SetMonitorEvents({});
     port.Open();
     device->RaiseLineErrors(CE_FRAME);
     port.CTSHold();
-    EXPECT_EQ(device->Snapshot().PendingErrors, 0u);
+    EXPECT_EQ(device->Snapshot().PendingErrors, 0u) << "the status read cleared the device's flags";
+    EXPECT_TRUE(port.CheckLineErrors());
+    EXPECT_EQ(reported, std::vector<std::uint32_t>{CE_FRAME});
 }
 
 TEST(LineControl, PropertiesNeedAnOpenPort)

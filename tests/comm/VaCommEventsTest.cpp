@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 using namespace testing_support;
@@ -91,7 +92,7 @@ TEST_P(Events, DataComesFirstThenTheEventsInTheirOrder)
 TEST_P(Events, AnExceptionInAHandlerGoesToTheCentralHandlerAndTheNextEventIsHandled)
 {
     ExceptionRecorder recorder;
-    int dsr = 0;
+    std::atomic<int> dsr{0};
     Port.OnCts = [](TObject*) { throw Exception("OnCts failed"); };
     Port.OnRing = [](TObject*) { FAIL() << "skipped after the failure"; };
     Port.OnDsr = [&](TObject*) { ++dsr; };

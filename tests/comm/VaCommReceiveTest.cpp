@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -247,14 +245,6 @@ TEST_F(DirectReads, NullStrippingDropsNullBytes)
         return got.size() >= 3;
     }));
     EXPECT_EQ(got, "abc");
-}
-
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU used by this process while the main thread sleeps for a second: what the

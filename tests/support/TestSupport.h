@@ -50,6 +50,9 @@ private:
     platform::ExceptionHandler FPrevious;
 };
 
+// CPU time this process has used so far, user and system, in seconds.
+double ProcessCpuSeconds();
+
 // Runs the main thread's queue until Condition holds or Timeout passes; returns
 // whether it holds. For conditions other threads make true.
 bool WaitUntil(const std::function<bool()>& Condition,

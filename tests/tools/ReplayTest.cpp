@@ -80,14 +80,13 @@ TEST_F(TalkerReplayFiles, ALogWithoutSentencesOrAMissingOneIsRefusedByName)
     EXPECT_NE(LoadError(missing).find("cannot read " + missing.string()), std::string::npos) << LoadError(missing);
 }
 
-// The recordings beside the repository, as the README describes them.
+// The real recordings kept with the tests.
 class TalkerRecordings : public testing::TestWithParam<const char*> {};
 
 TEST_P(TalkerRecordings, ReplayEveryDeviceLineAndNoNote)
 {
     const fs::path file = fs::path(NMEA_TESTDATA_DIR) / GetParam();
-    if (!fs::exists(file))
-        GTEST_SKIP() << file << " is not here";
+    ASSERT_TRUE(fs::exists(file)) << file;
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> expected;
     for (std::string line; std::getline(in, line);) {

@@ -21,6 +21,8 @@ void InputQueue::Append(const char* Data, std::uint32_t Count)
 std::uint32_t InputQueue::Take(char* Buffer, std::uint32_t Count)
 {
     const std::uint32_t n = std::min(Count, Size());
+    if (n == 0)
+        return 0;
     std::memcpy(Buffer, FData.data() + FHead, n);
     FHead += n;
     // Move the rest to the front only once it is the smaller part.

@@ -35,6 +35,9 @@ int ModemIoctl(int Fd, unsigned long Request, int Bits)
 // catch pulses shorter than this.
 constexpr int modemPollMs = 20;
 
+// How often the output queue is looked at while EV_TXEMPTY waits for it to empty.
+constexpr int drainPollMs = 10;
+
 constexpr std::uint32_t receiveEvents = EV_RXCHAR | EV_RXFLAG | EV_RX80FULL | EV_ERR | EV_BREAK;
 constexpr std::uint32_t modemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 
@@ -83,6 +86,9 @@ LinuxSerialDevice::~LinuxSerialDevice()
 {
     if (FRs485)
         SetRs485(false);
+    // What is still unsent goes with the port; a line held back by flow control
+    // would otherwise keep close() waiting for the driver's closing time.
+    tcflush(FFd, TCOFLUSH);
     ioctl(FFd, TIOCNXCL);
     close(FFd); // also drops the flock
     close(FWakeFd);
@@ -249,6 +255,8 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
 {
     std::unique_lock lock(FMutex);
     for (;;) {
+        if (WatchesDrain())
+            CheckDrainLocked();
         if (FPendingEvents & FEventMask) {
             Mask = FPendingEvents & FEventMask;
             FPendingEvents &= ~Mask;
@@ -259,7 +267,7 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         // Wait for data only while the events want it and the queue has room: data
         // left in the driver would otherwise wake the wait at once, again and again.
         const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
-        const int timeout = WatchesModemLines() ? modemPollMs : -1;
+        const int timeout = WatchesDrain() ? drainPollMs : (WatchesModemLines() ? modemPollMs : -1);
         pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {FWakeFd, POLLIN, 0}};
         lock.unlock();
         const int ready = poll(fds, 3, timeout);
@@ -283,6 +291,56 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
             FGone = true;
         if (WatchesModemLines())
             CheckModemLinesLocked();
+        if (WatchesDrain())
+            CheckDrainLocked();
+    }
+}
+
+bool LinuxSerialDevice::Write(const void* Data, std::uint32_t Count, std::uint32_t& Done)
+{
+    Done = 0;
+    const auto* bytes = static_cast<const char*>(Data);
+    while (Done < Count) {
+        const ssize_t n = ::write(FFd, bytes + Done, Count - Done);
+        if (n > 0) {
+            Done += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        const int error = n < 0 ? errno : EIO;
+        // The next status read reports the failure as a line error, for OnError.
+        std::lock_guard lock(FMutex);
+        FErrors |= CE_IOE;
+        return Fail(error);
+    }
+    std::lock_guard lock(FMutex);
+    if ((FEventMask & EV_TXEMPTY) && !FDraining) {
+        FDraining = true;
+        WakeWaiter();
+    }
+    return true;
+}
+
+Device::PollTarget LinuxSerialDevice::WritableWait() const
+{
+    return {FFd, POLLOUT};
+}
+
+bool LinuxSerialDevice::WatchesDrain() const
+{
+    return FDraining && (FEventMask & EV_TXEMPTY) && !FGone;
+}
+
+void LinuxSerialDevice::CheckDrainLocked()
+{
+    int unsent = 0;
+    // A device that cannot count its output (a pseudo-terminal) has nothing queued.
+    if (ioctl(FFd, TIOCOUTQ, &unsent) != 0 || unsent == 0) {
+        FDraining = false;
+        FPendingEvents |= EV_TXEMPTY;
     }
 }
 
@@ -370,36 +428,25 @@ bool LinuxSerialDevice::ReadCounters(Counters& Result)
 
 void LinuxSerialDevice::CheckCountersLocked()
 {
+    // What a change of each counter means: a line error, an event, or both.
+    struct Meaning {
+        Counter Which;
+        std::uint32_t Error;
+        std::uint32_t Event;
+    };
+    static constexpr Meaning meanings[] = {
+        {Cts, 0, EV_CTS},          {Dsr, 0, EV_DSR},           {Ring, 0, EV_RING},
+        {Dcd, 0, EV_RLSD},         {Frame, CE_FRAME, EV_ERR},  {Overrun, CE_OVERRUN, EV_ERR},
+        {Parity, CE_RXPARITY, EV_ERR}, {Break, CE_BREAK, EV_BREAK}, {BufferOverrun, CE_RXOVER, EV_ERR}};
     Counters now;
     if (!ReadCounters(now))
         return;
-    auto changed = [&](Counter C) { return now[C] != FCounters[C]; };
-    std::uint32_t errors = 0;
-    if (changed(Frame))
-        errors |= CE_FRAME;
-    if (changed(Overrun))
-        errors |= CE_OVERRUN;
-    if (changed(Parity))
-        errors |= CE_RXPARITY;
-    if (changed(BufferOverrun))
-        errors |= CE_RXOVER;
-    if (changed(Break))
-        errors |= CE_BREAK;
-    std::uint32_t events = 0;
-    if (errors & ~CE_BREAK)
-        events |= EV_ERR;
-    if (errors & CE_BREAK)
-        events |= EV_BREAK;
-    if (changed(Cts))
-        events |= EV_CTS;
-    if (changed(Dsr))
-        events |= EV_DSR;
-    if (changed(Dcd))
-        events |= EV_RLSD;
-    if (changed(Ring))
-        events |= EV_RING;
-    FErrors |= errors;
-    FPendingEvents |= events & FEventMask;
+    for (const Meaning& meaning : meanings) {
+        if (now[meaning.Which] != FCounters[meaning.Which]) {
+            FErrors |= meaning.Error;
+            FPendingEvents |= meaning.Event & FEventMask;
+        }
+    }
     FCounters = now;
 }
 
@@ -417,17 +464,15 @@ void LinuxSerialDevice::CheckModemLinesLocked()
     }
     const int changed = lines ^ FModemLines;
     FModemLines = lines;
-    std::uint32_t events = 0;
-    if (changed & TIOCM_CTS)
-        events |= EV_CTS;
-    if (changed & TIOCM_DSR)
-        events |= EV_DSR;
-    if (changed & TIOCM_CD)
-        events |= EV_RLSD;
+    static constexpr std::pair<int, std::uint32_t> lineEvents[] = {
+        {TIOCM_CTS, EV_CTS}, {TIOCM_DSR, EV_DSR}, {TIOCM_CD, EV_RLSD}};
+    for (const auto& [line, event] : lineEvents) {
+        if (changed & line)
+            FPendingEvents |= event & FEventMask;
+    }
     // A ring indicator counts when it ends, as the classic UART reports it.
     if ((changed & TIOCM_RI) && !(lines & TIOCM_RI))
-        events |= EV_RING;
-    FPendingEvents |= events & FEventMask;
+        FPendingEvents |= EV_RING & FEventMask;
 }
 
 bool LinuxSerialDevice::WatchesModemLines() const

@@ -31,6 +31,8 @@ public:
     bool GetProperties(CommProperties& Result) override;
     bool WaitEvent(std::uint32_t& Mask, int CancelFd) override;
     bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) override;
+    bool Write(const void* Data, std::uint32_t Count, std::uint32_t& Done) override;
+    PollTarget WritableWait() const override;
 
 private:
     // The driver's interrupt counters we watch: modem lines, then line errors.
@@ -55,6 +57,9 @@ private:
     // Makes a wait in progress look again at what it waits for.
     void WakeWaiter();
     bool WatchesModemLines() const;
+    // After a write, EV_TXEMPTY waits for the driver's output queue to run empty.
+    bool WatchesDrain() const;
+    void CheckDrainLocked();
 
     int FFd;
     std::string FPath;
@@ -79,6 +84,7 @@ private:
     Counters FCounters{};
     bool FModemLinesSupported = true;
     int FModemLines = 0;
+    bool FDraining = false;
 };
 
 } // namespace serial

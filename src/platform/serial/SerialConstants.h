@@ -45,6 +45,7 @@ inline constexpr std::uint32_t CE_RXPARITY = 0x0004;
 inline constexpr std::uint32_t CE_FRAME = 0x0008;
 inline constexpr std::uint32_t CE_BREAK = 0x0010;
 inline constexpr std::uint32_t CE_TXFULL = 0x0100;
+inline constexpr std::uint32_t CE_IOE = 0x0400; // a write to the device failed
 
 // Modem status bits.
 inline constexpr std::uint32_t MS_CTS_ON = 0x0010;

@@ -62,6 +62,17 @@ public:
     virtual bool WaitEvent(std::uint32_t& Mask, int CancelFd) = 0;
     // Reads what is waiting, at most Count bytes, without waiting for more.
     virtual bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) = 0;
+
+    // Writes as much of Count bytes as the device takes now (Done, possibly 0 while
+    // the line is held back) and never waits; the rest is the caller's to write
+    // again once WritableWait reports room. Writing 0 bytes succeeds.
+    virtual bool Write(const void* Data, std::uint32_t Count, std::uint32_t& Done) = 0;
+    // What to poll (descriptor and poll events) for the device to take more bytes.
+    struct PollTarget {
+        int Fd;
+        short Events;
+    };
+    virtual PollTarget WritableWait() const = 0;
 };
 
 // Opens the device a name stands for: a path as it is, or a name such as COM7

@@ -129,6 +129,28 @@ public:
         });
     }
 
+    bool Write(const void* Data, std::uint32_t Count, std::uint32_t& Done) override
+    {
+        Done = 0;
+        std::lock_guard lock(FPort->FMutex);
+        auto& s = FPort->FState;
+        ++s.Writes;
+        if (!FPort->Allowed(SimulatedPort::Operation::Write)) {
+            s.PendingErrors |= CE_IOE;
+            return false;
+        }
+        if (s.OutputHeld)
+            return true;
+        s.Output.append(static_cast<const char*>(Data), Count);
+        Done = Count;
+        // Sent at once: the output queue is empty again.
+        s.PendingEvents |= EV_TXEMPTY;
+        FPort->WakeLocked();
+        return true;
+    }
+
+    PollTarget WritableWait() const override { return {FPort->FWritableFd, POLLIN}; }
+
     bool GetModemStatus(std::uint32_t& Status) override
     {
         return Apply(SimulatedPort::Operation::GetModemStatus, [&](SimulatedPort::State& s) { Status = s.ModemStatus; });
@@ -173,13 +195,28 @@ private:
 };
 
 SimulatedPort::SimulatedPort(std::string Path)
-    : FPath(std::move(Path)), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : FPath(std::move(Path)), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      FWritableFd(eventfd(1, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
 SimulatedPort::~SimulatedPort()
 {
     close(FWakeFd);
+    close(FWritableFd);
+}
+
+void SimulatedPort::HoldOutput(bool Held)
+{
+    std::lock_guard lock(FMutex);
+    if (Held == FState.OutputHeld)
+        return;
+    FState.OutputHeld = Held;
+    std::uint64_t value = 1;
+    if (Held)
+        [[maybe_unused]] const ssize_t drained = read(FWritableFd, &value, sizeof value);
+    else
+        [[maybe_unused]] const ssize_t written = write(FWritableFd, &value, sizeof value);
 }
 
 void SimulatedPort::WakeLocked()

@@ -16,7 +16,7 @@ class SimulatedPort : public std::enable_shared_from_this<SimulatedPort> {
 public:
     enum class Operation {
         Open, SetQueueSizes, SetTimeouts, SetEventMask, Purge, EscapeFunction, ReadStatus,
-        GetState, SetState, GetModemStatus, GetProperties, WaitEvent, Read
+        GetState, SetState, GetModemStatus, GetProperties, WaitEvent, Read, Write
     };
 
     // What the engine has done to the device.
@@ -42,6 +42,9 @@ public:
         std::string Input;                // received, not yet read
         std::uint32_t PendingEvents = 0;
         int EventWaits = 0;               // waits that returned events
+        std::string Output;               // what the device has sent
+        int Writes = 0;                   // write calls, refused ones included
+        bool OutputHeld = false;          // flow control holds the line
     };
 
     static std::shared_ptr<SimulatedPort> Create(std::string Path = "/simulated/port");
@@ -59,6 +62,8 @@ public:
     void Receive(const std::string& Bytes);
     // Events happen, as the device would report them (only those in the mask).
     void SignalEvents(std::uint32_t Events);
+    // Flow control holds the line: writes take nothing until it is released.
+    void HoldOutput(bool Held);
     // Line errors for the next status read to report (and clear), without an event.
     void RaiseLineErrors(std::uint32_t Errors);
     // The far end drives the modem input lines (MS_ bits).
@@ -82,6 +87,7 @@ private:
     State FState;
     std::map<Operation, int> FRefusals;
     int FWakeFd;
+    int FWritableFd; // readable while the line takes bytes
 };
 
 } // namespace serial
