@@ -175,3 +175,24 @@ TEST(MessageBox, HasTheCaptionTextAndOneOkButton)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Application, RunsTheMainFormUntilItIsClosed)
+{
+    TForm1* form = nullptr;
+    Application->CreateForm(form);
+    ASSERT_EQ(Application->MainForm(), form);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = form->Widget()->isVisible();
+        form->Close();
+    });
+    Application->Run(); // returns once the main form is closed
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(form->VaComm1->Active()) << "nothing opened at start-up";
+    delete form;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+} // namespace
