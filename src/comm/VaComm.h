@@ -209,6 +209,7 @@ private:
     void WriteDCB();
     int DirectWriteBuf(const void* Buf, int Count);
     void RemoveAllClients();
+    bool HasClients();
     void DoUpdateDisplay();
     bool ModemLine(int Index);
     bool HoldFlag(int Index);

@@ -19,6 +19,12 @@ void TVaCustomComm::RemoveClient(TVaDispatcher* Value)
     FClients.erase(it);
 }
 
+bool TVaCustomComm::HasClients()
+{
+    std::lock_guard lock(FClientsLock);
+    return !FClients.empty();
+}
+
 void TVaCustomComm::RemoveAllClients()
 {
     std::lock_guard lock(FClientsLock);

@@ -86,12 +86,7 @@ void TVaCustomComm::DoRxChar()
     const int count = ReadBufUsed();
     if (count <= 0)
         return;
-    bool hasClients;
-    {
-        std::lock_guard lock(FClientsLock);
-        hasClients = !FClients.empty();
-    }
-    if (hasClients) {
+    if (HasClients()) {
         // One block sized to the backlog: the whole of it goes out in one pass.
         const auto block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(count));
         const int read = ReadBuf(block.get(), count);
@@ -111,12 +106,7 @@ void TVaCustomComm::DoEvents(int EventMask)
     };
     if (has(EV_ERR))
         CheckLineErrors();
-    bool hasClients;
-    {
-        std::lock_guard lock(FClientsLock);
-        hasClients = !FClients.empty();
-    }
-    if (hasClients)
+    if (HasClients())
         NotifyClients(EventMask);
     if (has(EV_RXFLAG))
         fire(OnRxFlag);

@@ -4,7 +4,6 @@
 #include "VaUtils.h"
 #include "platform/core/ExceptionHandler.h"
 #include "platform/core/Synchronize.h"
-#include "platform/core/TickCount.h"
 #include "platform/serial/SerialConstants.h"
 
 #include <thread>
@@ -206,10 +205,9 @@ bool TVaCommWriteThread::WriteData(const void* Buf, int Count)
             }
             FRoomEvent.ResetEvent();
         }
-        const std::uint32_t elapsed = GetTickCount() - timeout.TickStart;
-        if (TimeoutExpired(timeout) ||
-            !WaitServingMainThread(FRoomEvent, timeout.Timeout > elapsed ? timeout.Timeout - elapsed : 0))
+        if (TimeoutExpired(timeout))
             return false;
+        WaitServingMainThread(FRoomEvent, TimeoutRemaining(timeout));
     }
 }
 

@@ -23,3 +23,9 @@ bool TimeoutExpired(const TVaTimeout& T, std::uint32_t Now)
     const std::uint32_t elapsed = Now - T.TickStart;
     return elapsed > T.Timeout;
 }
+
+std::uint32_t TimeoutRemaining(const TVaTimeout& T)
+{
+    const std::uint32_t elapsed = GetTickCount() - T.TickStart;
+    return elapsed < T.Timeout ? T.Timeout - elapsed : 0;
+}

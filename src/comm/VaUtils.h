@@ -15,3 +15,5 @@ void BeginTimeout(TVaTimeout& T, std::uint32_t Timeout, std::uint32_t Now);
 // difference is taken modulo 2^32, so a wait across the counter's wrap measures true.
 bool TimeoutExpired(const TVaTimeout& T);
 bool TimeoutExpired(const TVaTimeout& T, std::uint32_t Now);
+// Milliseconds left before T expires (0 once it has).
+std::uint32_t TimeoutRemaining(const TVaTimeout& T);

@@ -35,6 +35,9 @@ int ModemIoctl(int Fd, unsigned long Request, int Bits)
 // catch pulses shorter than this.
 constexpr int modemPollMs = 20;
 
+// ReadDriverLocked's answer for a read that failed (the device is gone since).
+constexpr int readFailed = -2;
+
 // How often the output queue is looked at while EV_TXEMPTY waits for it to empty.
 constexpr int drainPollMs = 10;
 
@@ -352,25 +355,13 @@ bool LinuxSerialDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& D
         WakeWaiter(); // it stopped waiting for data while the queue was full
     Done = FInput.Take(out, Count);
     // Beyond the queue, read straight from the driver into the caller's buffer.
-    while (Done < Count && !FGone) {
-        const ssize_t n = read(FFd, out + Done, Count - Done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // With VMIN and VTIME 0 an empty queue reads as 0 bytes, not EAGAIN.
-        if (n == 0 || (n < 0 && errno == EAGAIN))
+    while (Done < Count) {
+        const int kept = ReadDriverLocked(out + Done, Count - Done);
+        if (kept == readFailed && Done == 0)
+            return false;
+        if (kept < 0)
             break;
-        if (n < 0) {
-            FGone = true;
-            if (Done == 0)
-                return Fail();
-            break;
-        }
-        if (DsrOff())
-            continue;
-        bool eventChar = false;
-        const std::uint32_t kept = InputQueue::Filter(out + Done, static_cast<std::uint32_t>(n), FBlock, eventChar);
-        NoteReceivedLocked(kept, eventChar);
-        Done += kept;
+        Done += static_cast<std::uint32_t>(kept);
     }
     CheckCountersLocked();
     return true;
@@ -379,26 +370,40 @@ bool LinuxSerialDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& D
 void LinuxSerialDevice::PullLocked()
 {
     char chunk[4096];
-    while (!FGone && FInput.Room() > 0) {
-        const ssize_t n = read(FFd, chunk, std::min<std::size_t>(sizeof chunk, FInput.Room()));
+    while (FInput.Room() > 0) {
+        const int kept = ReadDriverLocked(chunk, std::min<std::uint32_t>(sizeof chunk, FInput.Room()));
+        if (kept < 0)
+            break;
+        FInput.Append(chunk, static_cast<std::uint32_t>(kept));
+    }
+    CheckCountersLocked();
+}
+
+int LinuxSerialDevice::ReadDriverLocked(char* Into, std::uint32_t Max)
+{
+    for (;;) {
+        if (FGone)
+            return -1;
+        const ssize_t n = read(FFd, Into, Max);
         if (n < 0 && errno == EINTR)
             continue;
+        // With VMIN and VTIME 0 an empty queue reads as 0 bytes, not EAGAIN.
         if (n == 0 || (n < 0 && errno == EAGAIN))
-            break;
+            return -1;
         if (n < 0) {
             // EIO: the far side hung up or the adapter is gone.
             FGone = true;
-            break;
+            Fail();
+            return readFailed;
         }
         // Input is ignored while DSR is off, when the settings ask for it.
         if (DsrOff())
-            continue;
+            return 0;
         bool eventChar = false;
-        const std::uint32_t kept = InputQueue::Filter(chunk, static_cast<std::uint32_t>(n), FBlock, eventChar);
-        FInput.Append(chunk, kept);
+        const std::uint32_t kept = InputQueue::Filter(Into, static_cast<std::uint32_t>(n), FBlock, eventChar);
         NoteReceivedLocked(kept, eventChar);
+        return static_cast<int>(kept);
     }
-    CheckCountersLocked();
 }
 
 void LinuxSerialDevice::NoteReceivedLocked(std::uint32_t Count, bool EventChar)

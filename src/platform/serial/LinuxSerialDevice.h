@@ -47,6 +47,10 @@ private:
     // All below run with FMutex held.
     // Moves what the driver holds into the input queue, as far as it has room.
     void PullLocked();
+    // One read from the driver into Into, filtered as the block says: the bytes kept
+    // (0 when all were dropped), -1 when nothing more waits or the device went
+    // earlier, or -2 when this read failed (FGone set now, LastError its error).
+    int ReadDriverLocked(char* Into, std::uint32_t Max);
     // Adds received bytes (already read from the driver) to what the events report.
     void NoteReceivedLocked(std::uint32_t Count, bool EventChar);
     // Turns changed driver counters into line errors and events.
