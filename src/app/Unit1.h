@@ -1,6 +1,8 @@
 #pragma once
 
 #include "comm/VaComm.h"
+#include "terminal/VaTerminal.h"
+#include "terminal/VaTerminalEmulation.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 
@@ -11,6 +13,8 @@ public:
     explicit TForm1(TComponent* AOwner);
 
     TVaComm* VaComm1 = nullptr;
+    TVaTerminal* VaTerminal1 = nullptr;
+    TVaTTYEmulation* VaTTYEmulation1 = nullptr;
     TButton* Button1 = nullptr;
     TImage* Image1 = nullptr;
     TLabel* Label1 = nullptr;

@@ -72,13 +72,14 @@ TEST_F(MainWindow, CreatesItsComponentsInStoredOrder)
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
         names.push_back(Form->Components(i)->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Image1", "Label1", "Label2", "Label3", "Button1", "VaComm1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Image1", "Label1", "Label2", "Label3", "VaTerminal1", "Button1", "VaComm1",
+                                              "VaTTYEmulation1"}));
 }
 
 TEST_F(MainWindow, StoredFontNamesResolveToInstalledFaces)
 {
-    EXPECT_EQ(Form->Label3->Font().Name, "Tahoma");
-    EXPECT_EQ(Form->Label3->Font().Height, -16);
+    EXPECT_EQ(Form->Label3->Font().Name(), "Tahoma");
+    EXPECT_EQ(Form->Label3->Font().Height(), -16);
     const QFontInfo heading(Form->Label3->Widget()->font());
     EXPECT_TRUE(QFontDatabase::families().contains(heading.family())) << heading.family().toStdString();
     EXPECT_EQ(heading.pixelSize(), 16);

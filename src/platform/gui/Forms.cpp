@@ -28,8 +28,8 @@ private:
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new FormWidget(this))
 {
-    Font().Name = "Tahoma";
-    Font().Height = -11;
+    Font().SetName("Tahoma");
+    Font().SetHeight(-11);
     FontChanged();
     SetParentFont(false);
 }
