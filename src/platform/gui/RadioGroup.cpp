@@ -17,6 +17,19 @@ public:
 
     QList<QRadioButton*> Buttons() const { return findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly); }
 
+    // Tab stops at one button of the group, the checked one (the first while none
+    // is); the arrow keys move between the buttons.
+    void UpdateTabStops()
+    {
+        const QList<QRadioButton*> buttons = Buttons();
+        int stop = 0;
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked())
+                stop = i;
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
     void Arrange()
     {
         const QList<QRadioButton*> buttons = Buttons();
@@ -71,8 +84,12 @@ void TRadioGroup::SetItems(const std::vector<std::string>& Items)
 {
     RadioGroupWidget* group = Group(Widget());
     qDeleteAll(group->Buttons());
-    for (const std::string& item : Items)
-        (new QRadioButton(QString::fromStdString(item), group))->show();
+    for (const std::string& item : Items) {
+        auto* button = new QRadioButton(QString::fromStdString(item), group);
+        QObject::connect(button, &QRadioButton::toggled, group, [group] { group->UpdateTabStops(); });
+        button->show();
+    }
+    group->UpdateTabStops();
     group->Arrange();
 }
 

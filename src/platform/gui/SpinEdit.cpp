@@ -10,6 +10,11 @@ namespace {
 // Numbers shown as plain decimals, the way they are read back; QSpinBox's locale
 // formatting would add group separators to the smallest int.
 class SpinBoxWidget : public QSpinBox {
+public:
+    // Text left that is no number (an emptied field) becomes the value nearest 0, not
+    // the previous value, so that it reads as the minimum, as the field promises.
+    SpinBoxWidget() { setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue); }
+
 protected:
     QString textFromValue(int Value) const override { return QString::number(Value); }
 };

@@ -113,3 +113,35 @@ TEST_F(RadioGroup, AClickOfTheUserChecksThatItem)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<int> TabStops(const QList<QRadioButton*>& Buttons)
+{
+    std::vector<int> stops;
+    for (int i = 0; i < Buttons.size(); ++i)
+        if (Buttons[i]->focusPolicy() & Qt::TabFocus)
+            stops.push_back(i);
+    return stops;
+}
+
+// Tab enters the group once, at its checked button; the arrow keys move the check.
+TEST_F(RadioGroup, TabStopsAtTheCheckedButtonAndArrowKeysMoveTheCheck)
+{
+    Group->SetBounds(0, 0, 190, 97);
+    Group->SetColumns(2);
+    Group->SetItems({"None", "Odd", "Even", "Mark", "Space"});
+    EXPECT_EQ(TabStops(Buttons()), std::vector<int>{0}) << "none checked: the first";
+    Group->SetItemIndex(3);
+    EXPECT_EQ(TabStops(Buttons()), std::vector<int>{3});
+    Form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.Widget(), 20000)) << "arrow keys move only in the active window";
+    Buttons()[3]->setFocus();
+    QTest::keyClick(Buttons()[3], Qt::Key_Down);
+    EXPECT_EQ(Group->ItemIndex(), 4);
+    EXPECT_EQ(TabStops(Buttons()), std::vector<int>{4});
+    Group->SetItemIndex(-1);
+    EXPECT_EQ(TabStops(Buttons()), std::vector<int>{0});
+}
+
+} // namespace
