@@ -3,11 +3,11 @@
 #include "platform/gui/Application.h"
 #include "platform/serial/DeviceNamespace.h"
 
+#include "GuiUser.h"
 #include "PseudoTerminal.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -46,35 +46,9 @@ struct PortSettings {
     bool operator==(const PortSettings&) const = default;
 };
 
-// What the user does in the dialog.
-void Choose(TComboBox* Box, const std::string& Entry)
-{
-    const int index = Box->Items().IndexOf(Entry);
-    ASSERT_GE(index, 0) << Entry;
-    QTest::keyClick(Box->Widget(), Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(Box->Widget(), Qt::Key_Down);
-    ASSERT_EQ(Box->ItemIndex(), index) << Entry;
-}
-
-void Choose(TRadioGroup* Group, int Index)
-{
-    QRadioButton* button = Group->Widget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly).at(Index);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    ASSERT_EQ(Group->ItemIndex(), Index);
-}
-
-void Type(TSpinEdit* Edit, const std::string& Text)
-{
-    auto* field = Edit->Widget()->findChild<QLineEdit*>();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, QString::fromStdString(Text));
-}
-
 TModalResult PressOk(TVaConfigForm& Form)
 {
-    QTest::mouseClick(Form.Button1->Widget(), Qt::LeftButton);
+    UserClicks(Form.Button1);
     return mrNone;
 }
 
@@ -82,12 +56,12 @@ TModalResult PressOk(TVaConfigForm& Form)
 void ChangeEverything(TVaConfigForm& Form)
 {
     Form.COMPORTS->SetItemIndex(Form.COMPORTS->Items().Count() - 1);
-    Choose(Form.BAUDRATES, "user");
-    Type(Form.USERBAUDRATE, "1234");
-    Choose(Form.PARITYSETTING, 4);
-    Choose(Form.STOPBITS, 2);
-    Choose(Form.DATABITS, 1);
-    Choose(Form.FLOWSETTING, 2);
+    UserChooses(Form.BAUDRATES, "user");
+    UserTypes(Form.USERBAUDRATE, "1234");
+    UserChooses(Form.PARITYSETTING, 4);
+    UserChooses(Form.STOPBITS, 2);
+    UserChooses(Form.DATABITS, 1);
+    UserChooses(Form.FLOWSETTING, 2);
 }
 
 // A port with the main window's stored settings and the dialog, both on one owner;
@@ -180,7 +154,7 @@ void MixedSettings(TVaComm& Port)
 TModalResult CancelButton(TVaConfigForm& Form)
 {
     ChangeEverything(Form);
-    QTest::mouseClick(Form.Button2->Widget(), Qt::LeftButton);
+    UserClicks(Form.Button2);
     return mrNone;
 }
 
@@ -230,13 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DialogCase{"TheUserRateShowsItsFieldAndIsWritten", nullptr,
                    [](TVaConfigForm& Form) {
-                       Choose(Form.BAUDRATES, "user");
+                       UserChooses(Form.BAUDRATES, "user");
                        EXPECT_TRUE(Form.USERBAUDRATE->Visible());
-                       Choose(Form.BAUDRATES, "9600");
+                       UserChooses(Form.BAUDRATES, "9600");
                        EXPECT_FALSE(Form.USERBAUDRATE->Visible());
-                       Choose(Form.BAUDRATES, "user");
+                       UserChooses(Form.BAUDRATES, "user");
                        EXPECT_TRUE(Form.USERBAUDRATE->Visible());
-                       Type(Form.USERBAUDRATE, "250000");
+                       UserTypes(Form.USERBAUDRATE, "250000");
                        return PressOk(Form);
                    },
                    mrOk,
@@ -250,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(Form.BAUDRATES->Text(), "user");
                        EXPECT_TRUE(Form.USERBAUDRATE->Visible());
                        EXPECT_EQ(Form.USERBAUDRATE->Value(), 4800);
-                       Choose(Form.BAUDRATES, "9600");
+                       UserChooses(Form.BAUDRATES, "9600");
                        EXPECT_FALSE(Form.USERBAUDRATE->Visible());
                        EXPECT_EQ(Form.USERBAUDRATE->Value(), 4800) << "only hidden";
                        return PressOk(Form);
@@ -263,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"AUserRateThatIsNoNumberIsWrittenAsZero",
                    [](TVaComm& Port) { Port.SetUserBaudrate(4800); },
                    [](TVaConfigForm& Form) {
-                       Type(Form.USERBAUDRATE, "");
+                       UserTypes(Form.USERBAUDRATE, "");
                        return PressOk(Form);
                    },
                    mrOk,
@@ -278,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](TVaConfigForm& Form) {
                        EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), 1);
-                       Choose(Form.FLOWSETTING, 2);
+                       UserChooses(Form.FLOWSETTING, 2);
                        return PressOk(Form);
                    },
                    mrOk,
@@ -295,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](TVaConfigForm& Form) {
                        EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), 1);
-                       Choose(Form.FLOWSETTING, 0);
+                       UserChooses(Form.FLOWSETTING, 0);
                        return PressOk(Form);
                    },
                    mrOk,
@@ -308,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"DtrRtsTurnsBothLinesOn", [](TVaComm& Port) { Port.FlowControl()->SetXonXoffIn(true); },
                    [](TVaConfigForm& Form) {
                        EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), 2);
-                       Choose(Form.FLOWSETTING, 1);
+                       UserChooses(Form.FLOWSETTING, 1);
                        return PressOk(Form);
                    },
                    mrOk,
@@ -334,11 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                        Port.FlowControl()->SetTxContinueOnXoff(true);
                    },
                    [](TVaConfigForm& Form) {
-                       Choose(Form.COMPORTS, "COM3");
-                       Choose(Form.BAUDRATES, "115200");
-                       Choose(Form.PARITYSETTING, 2);
-                       Choose(Form.STOPBITS, 1);
-                       Choose(Form.DATABITS, 3);
+                       UserChooses(Form.COMPORTS, "COM3");
+                       UserChooses(Form.BAUDRATES, "115200");
+                       UserChooses(Form.PARITYSETTING, 2);
+                       UserChooses(Form.STOPBITS, 1);
+                       UserChooses(Form.DATABITS, 3);
                        return PressOk(Form);
                    },
                    mrOk,
@@ -469,11 +443,11 @@ TEST_P(ConfigDialogRefusal, LeavesTheEarlierSettingsWrittenAndFreesTheForm)
     const int components = Application->ComponentCount();
     try {
         Run([](TVaConfigForm& Form) {
-            Choose(Form.BAUDRATES, "9600");
-            Choose(Form.PARITYSETTING, 2);
-            Choose(Form.STOPBITS, 2);
-            Choose(Form.DATABITS, 3);
-            Choose(Form.FLOWSETTING, 1);
+            UserChooses(Form.BAUDRATES, "9600");
+            UserChooses(Form.PARITYSETTING, 2);
+            UserChooses(Form.STOPBITS, 2);
+            UserChooses(Form.DATABITS, 3);
+            UserChooses(Form.FLOWSETTING, 1);
             return PressOk(Form);
         });
         ADD_FAILURE() << "no exception";

@@ -1,6 +1,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/RadioGroup.h"
 
+#include "GuiUser.h"
+
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QTest>
@@ -108,8 +110,7 @@ TEST_F(RadioGroup, AClickOfTheUserChecksThatItem)
     Group->SetItems({"None", "DTR/RTS", "Xon/Xoff"});
     Group->SetItemIndex(0);
     Form.Show();
-    QTest::mouseClick(Buttons()[2], Qt::LeftButton, {}, QPoint(6, Buttons()[2]->height() / 2));
-    EXPECT_EQ(Group->ItemIndex(), 2);
+    testing_support::UserChooses(Group, 2);
 }
 
 } // namespace

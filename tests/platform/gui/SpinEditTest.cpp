@@ -1,6 +1,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/SpinEdit.h"
 
+#include "GuiUser.h"
+
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -22,14 +24,6 @@ protected:
     }
 
     QLineEdit* Field() const { return Edit->Widget()->findChild<QLineEdit*>(); }
-
-    // Replaces the field's text as the user would: select all, then type.
-    void Type(const std::string& Text) const
-    {
-        Field()->selectAll();
-        QTest::keyClick(Field(), Qt::Key_Delete);
-        QTest::keyClicks(Field(), QString::fromStdString(Text));
-    }
 
     TForm Form{nullptr, bsDialog};
     TSpinEdit* Edit = nullptr;
@@ -74,7 +68,7 @@ TEST_P(SpinEditTyped, ReadsTheNumberTheUserTyped)
 {
     Edit->SetValue(4800);
     Form.Show();
-    Type(GetParam().Text);
+    testing_support::UserTypes(Edit, GetParam().Text);
     EXPECT_EQ(Edit->Value(), GetParam().Read) << "typed \"" << GetParam().Text << "\", field shows \""
                                               << Field()->text().toStdString() << '"';
 }
