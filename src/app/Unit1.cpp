@@ -1,9 +1,15 @@
 #include "Unit1.h"
 
 #include "Logo.h"
+#include "OpenFailure.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/SystemError.h"
 #include "platform/gui/Application.h"
 
 #include <QIcon>
+
+#include <exception>
+#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -55,6 +61,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaComm1 = new TVaComm(this);
     VaComm1->SetName("VaComm1");
 
+    VaConfigDialog1 = new TVaConfigDialog(this);
+    VaConfigDialog1->SetName("VaConfigDialog1");
+
     BeginFormLoading();
     VaComm1->SetBaudrate(br38400);
     VaComm1->SetPortNum(7);
@@ -69,6 +78,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     flow->SetDsrSensitivity(false);
     flow->SetTxContinueOnXoff(false);
     VaComm1->SetVersion("1.4.0.1");
+    // References are resolved once every component exists.
+    VaConfigDialog1->SetComm(VaComm1);
     FinishLoading();
 }
 
@@ -76,11 +87,13 @@ void TForm1::Button1Click(TObject*)
 {
     if (VaComm1->Active())
         VaComm1->Close();
-    // The port configuration dialog runs here.
+    VaConfigDialog1->Execute();
     try {
         VaComm1->Open();
     } catch (...) {
-        // The reason stays with the exception; the user is told only that it failed.
+        // The box only says that it failed; the reason goes to standard error.
+        const int error = GetLastError();
+        ReportOpenFailure(std::cerr, VaComm1->GetDevicePath(), ExceptionMessage(std::current_exception()), error);
         Application->MessageBox("Could not open COM-Port", "Error", MB_OK);
     }
 }

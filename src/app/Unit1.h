@@ -1,16 +1,18 @@
 #pragma once
 
 #include "comm/VaComm.h"
+#include "dialogs/VaConfigDialog.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 
 // The main window: heading, logo, maker's notice, the "COM Select" button, the
-// terminal pane and the serial port.
+// terminal pane, the serial port and its configuration dialog.
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* AOwner);
 
     TVaComm* VaComm1 = nullptr;
+    TVaConfigDialog* VaConfigDialog1 = nullptr;
     TButton* Button1 = nullptr;
     TImage* Image1 = nullptr;
     TLabel* Label1 = nullptr;
