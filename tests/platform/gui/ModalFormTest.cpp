@@ -245,3 +245,14 @@ TEST_F(ModalForm, TabFollowsTheTabOrderNotTheOrderOfCreation)
 }
 
 } // namespace
+
+namespace {
+
+// Qt appends an application display name to the title bar of every window on X11.
+TEST(Application, LeavesTheTitleBarsToTheFormsCaptions)
+{
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(QCoreApplication::applicationName(), "talmorin-terminal");
+}
+
+} // namespace
