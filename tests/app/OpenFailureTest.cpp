@@ -21,7 +21,7 @@ struct Failure {
 
 std::ostream& operator<<(std::ostream& out, const Failure& f)
 {
-    return out << f.Reason;
+    return out << f.Port << " errno " << f.ErrorCode;
 }
 
 class OpenFailureReport : public testing::TestWithParam<Failure> {};

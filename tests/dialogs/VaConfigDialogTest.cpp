@@ -337,7 +337,12 @@ struct Entry {
 
 std::ostream& operator<<(std::ostream& out, const Entry& e)
 {
-    return out << '"' << (e.Text ? e.Text : "(none)") << '"';
+    if (!e.Text)
+        return out << "nothing selected";
+    out << '"';
+    for (const char* c = e.Text; *c; ++c)
+        out << (*c == '\t' ? "\\t" : std::string(1, *c));
+    return out << '"';
 }
 
 class ConfigDialogPortNumber : public ConfigDialog, public testing::WithParamInterface<Entry> {};

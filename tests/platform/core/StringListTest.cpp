@@ -31,6 +31,11 @@ struct Lookup {
     int Index;
 };
 
+std::ostream& operator<<(std::ostream& out, const Lookup& l)
+{
+    return out << "IndexOf(\"" << l.Wanted << "\")";
+}
+
 class StringListIndexOf : public testing::TestWithParam<Lookup> {};
 
 TEST_P(StringListIndexOf, FindsTheFirstEntryWithoutRegardToCase)

@@ -53,6 +53,11 @@ struct Layout {
     std::vector<QPoint> TopLefts; // of each button, in item order
 };
 
+std::ostream& operator<<(std::ostream& out, const Layout& l)
+{
+    return out << l.Items << " items in " << l.Columns << " columns of " << l.Width << "x" << l.Height;
+}
+
 class RadioGroupLayout : public RadioGroup, public testing::WithParamInterface<Layout> {};
 
 // Columns are filled top to bottom, in equal cells below the caption line.

@@ -36,6 +36,11 @@ struct Written {
     int Read;
 };
 
+std::ostream& operator<<(std::ostream& out, const Written& w)
+{
+    return out << "value " << w.Value << " within " << w.Min << ".." << w.Max;
+}
+
 class SpinEditValue : public SpinEdit, public testing::WithParamInterface<Written> {};
 
 // Minimum and maximum 0 mean no limit; other bounds hold the value within them.
@@ -60,6 +65,11 @@ struct Typed {
     const char* Text;
     int Read;
 };
+
+std::ostream& operator<<(std::ostream& out, const Typed& t)
+{
+    return out << "typed \"" << t.Text << '"';
+}
 
 class SpinEditTyped : public SpinEdit, public testing::WithParamInterface<Typed> {};
 

@@ -171,7 +171,7 @@ struct Description {
 
 std::ostream& operator<<(std::ostream& out, const Description& d)
 {
-    return out << d.Name;
+    return out << (*d.Name ? d.Name : "(empty name)");
 }
 
 class PortDescriptions : public PortList, public testing::WithParamInterface<Description> {};
