@@ -4,6 +4,7 @@
 #include "GuiUser.h"
 #include "KernelTermios.h"
 #include "PseudoTerminal.h"
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -195,13 +196,9 @@ TEST_F(MainWindow, ComSelectShowsTheDialogOnThePortsStoredSettingsWithThePortClo
         EXPECT_FALSE(Form->VaComm1->Active()) << "closed while the dialog shows";
         EXPECT_TRUE(Dialog.Widget()->isVisible());
         EXPECT_EQ(Dialog.Caption(), "COM port configuration");
+        // The dialog's own tests check every control against these settings.
         EXPECT_EQ(Dialog.COMPORTS->Text(), "COM7");
         EXPECT_EQ(Dialog.BAUDRATES->Text(), "38400");
-        EXPECT_EQ(Dialog.PARITYSETTING->ItemIndex(), 0);
-        EXPECT_EQ(Dialog.DATABITS->ItemIndex(), 4);
-        EXPECT_EQ(Dialog.STOPBITS->ItemIndex(), 0);
-        EXPECT_EQ(Dialog.FLOWSETTING->ItemIndex(), 0);
-        EXPECT_FALSE(Dialog.USERBAUDRATE->Visible());
         return mrCancel;
     };
     PressComSelect();
@@ -209,19 +206,13 @@ TEST_F(MainWindow, ComSelectShowsTheDialogOnThePortsStoredSettingsWithThePortClo
     EXPECT_TRUE(Form->VaComm1->Active());
 }
 
-struct Choice {
-    const char* Name;
+struct Choice : testing_support::NamedCase {
     const char* Rate;
     const char* UserRate; // typed when Rate is "user"
     int Stopbits;         // entries of the dialog's groups
     int Flow;
     std::function<void(const termios&, const KernelTermios&)> Check;
 };
-
-std::ostream& operator<<(std::ostream& out, const Choice& c)
-{
-    return out << c.Name;
-}
 
 class MainWindowChoice : public MainWindow, public testing::WithParamInterface<Choice> {};
 
@@ -272,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                                EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
                                EXPECT_FALSE(t.c_cflag & CRTSCTS);
                            }}),
-    [](const testing::TestParamInfo<Choice>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST_F(MainWindow, CancelOnAnOpenPortReopensItWithUnchangedSettings)
 {

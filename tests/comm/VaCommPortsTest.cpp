@@ -14,14 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<std::string> Entries(const TStringList& List)
-{
-    std::vector<std::string> entries;
-    for (int i = 0; i < List.Count(); ++i)
-        entries.push_back(List[i]);
-    return entries;
-}
-
 // The machine's own ports come first; the test cannot know them, only ask sysfs.
 std::vector<std::string> SystemNames()
 {

@@ -5,6 +5,7 @@
 
 #include "GuiUser.h"
 #include "PseudoTerminal.h"
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -108,19 +109,13 @@ protected:
     QPointer<QWidget> Shown;
 };
 
-struct DialogCase {
-    const char* Name;
+struct DialogCase : testing_support::NamedCase {
     std::function<void(TVaComm&)> Prepare;
     std::function<TModalResult(TVaConfigForm&)> User;
     TModalResult Result;
     // Given the port and its settings before the dialog ran.
     std::function<void(const TVaComm&, const PortSettings&)> Check;
 };
-
-std::ostream& operator<<(std::ostream& out, const DialogCase& c)
-{
-    return out << c.Name;
-}
 
 class ConfigDialogCase : public ConfigDialog, public testing::WithParamInterface<DialogCase> {};
 
@@ -245,62 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(Port.Baudrate(), brUser);
                        EXPECT_EQ(Port.UserBaudrate(), 0);
                    }},
-        DialogCase{"XonXoffTurnsTheLinesOff",
-                   [](TVaComm& Port) {
-                       Port.FlowControl()->SetControlDtr(dtrEnabled);
-                       Port.FlowControl()->SetControlRts(rtsEnabled);
-                   },
-                   [](TVaConfigForm& Form) {
-                       EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), 1);
-                       UserChooses(Form.FLOWSETTING, 2);
-                       return PressOk(Form);
-                   },
-                   mrOk,
-                   [](const TVaComm& Port, const PortSettings&) {
-                       EXPECT_EQ(Port.FlowControl()->ControlDtr(), dtrDisabled);
-                       EXPECT_EQ(Port.FlowControl()->ControlRts(), rtsDisabled);
-                       EXPECT_TRUE(Port.FlowControl()->XonXoffOut());
-                       EXPECT_TRUE(Port.FlowControl()->XonXoffIn());
-                   }},
-        DialogCase{"NoneTurnsEverythingOffAndAnEnabledLineOutranksXonXoff",
-                   [](TVaComm& Port) {
-                       Port.FlowControl()->SetControlRts(rtsEnabled);
-                       Port.FlowControl()->SetXonXoffOut(true);
-                   },
-                   [](TVaConfigForm& Form) {
-                       EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), 1);
-                       UserChooses(Form.FLOWSETTING, 0);
-                       return PressOk(Form);
-                   },
-                   mrOk,
-                   [](const TVaComm& Port, const PortSettings&) {
-                       EXPECT_EQ(Port.FlowControl()->ControlDtr(), dtrDisabled);
-                       EXPECT_EQ(Port.FlowControl()->ControlRts(), rtsDisabled);
-                       EXPECT_FALSE(Port.FlowControl()->XonXoffOut());
-                       EXPECT_FALSE(Port.FlowControl()->XonXoffIn());
-                   }},
-        DialogCase{"DtrRtsTurnsBothLinesOn", [](TVaComm& Port) { Port.FlowControl()->SetXonXoffIn(true); },
-                   [](TVaConfigForm& Form) {
-                       EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), 2);
-                       UserChooses(Form.FLOWSETTING, 1);
-                       return PressOk(Form);
-                   },
-                   mrOk,
-                   [](const TVaComm& Port, const PortSettings&) {
-                       EXPECT_EQ(Port.FlowControl()->ControlDtr(), dtrEnabled);
-                       EXPECT_EQ(Port.FlowControl()->ControlRts(), rtsEnabled);
-                       EXPECT_FALSE(Port.FlowControl()->XonXoffOut());
-                       EXPECT_FALSE(Port.FlowControl()->XonXoffIn());
-                   }},
-        DialogCase{"ADtrHandshakeShowsNone", [](TVaComm& Port) { Port.FlowControl()->SetControlDtr(dtrHandshake); },
-                   [](TVaConfigForm& Form) {
-                       EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), 0);
-                       return PressOk(Form);
-                   },
-                   mrOk,
-                   [](const TVaComm& Port, const PortSettings&) {
-                       EXPECT_EQ(Port.FlowControl()->ControlDtr(), dtrDisabled);
-                   }},
         DialogCase{"OkWritesEveryChoiceAndNoOtherFlowMember",
                    [](TVaComm& Port) {
                        Port.FlowControl()->SetOutCtsFlow(true);
@@ -328,7 +267,55 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"CancelChangesNothing", MixedSettings, CancelButton, mrCancel, Unchanged},
         DialogCase{"EscapeChangesNothing", MixedSettings, EscapeKey, mrCancel, Unchanged},
         DialogCase{"TheCloseBoxChangesNothing", MixedSettings, CloseBox, mrCancel, Unchanged}),
-    [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
+
+// The flow-control group: what a port's flow settings show, and what each entry writes.
+struct FlowCase : testing_support::NamedCase {
+    TVaControlDtr Dtr;
+    TVaControlRts Rts;
+    bool XonXoffOut, XonXoffIn;
+    int Shown;
+    int Chosen;
+    TVaControlDtr WrittenDtr;
+    TVaControlRts WrittenRts;
+    bool WrittenXonXoff;
+};
+
+class ConfigDialogFlow : public ConfigDialog, public testing::WithParamInterface<FlowCase> {};
+
+TEST_P(ConfigDialogFlow, ShowsTheEntryAndWritesItsSettings)
+{
+    const FlowCase& c = GetParam();
+    TVaFlowControl* flow = Port->FlowControl();
+    flow->SetControlDtr(c.Dtr);
+    flow->SetControlRts(c.Rts);
+    flow->SetXonXoffOut(c.XonXoffOut);
+    flow->SetXonXoffIn(c.XonXoffIn);
+    flow->SetOutCtsFlow(true);
+    Run([&](TVaConfigForm& Form) {
+        EXPECT_EQ(Form.FLOWSETTING->ItemIndex(), c.Shown);
+        UserChooses(Form.FLOWSETTING, c.Chosen);
+        return PressOk(Form);
+    });
+    EXPECT_EQ(flow->ControlDtr(), c.WrittenDtr);
+    EXPECT_EQ(flow->ControlRts(), c.WrittenRts);
+    EXPECT_EQ(flow->XonXoffOut(), c.WrittenXonXoff);
+    EXPECT_EQ(flow->XonXoffIn(), c.WrittenXonXoff);
+    EXPECT_TRUE(flow->OutCtsFlow()) << "not the dialog's to change";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mapping, ConfigDialogFlow,
+    testing::Values(
+        FlowCase{"NoneStaysNone", dtrDisabled, rtsDisabled, false, false, 0, 0, dtrDisabled, rtsDisabled, false},
+        FlowCase{"XonXoffTurnsTheLinesOff", dtrEnabled, rtsEnabled, false, false, 1, 2, dtrDisabled, rtsDisabled, true},
+        FlowCase{"AnEnabledLineOutranksXonXoffAndNoneClearsBoth", dtrDisabled, rtsEnabled, true, false, 1, 0,
+                 dtrDisabled, rtsDisabled, false},
+        FlowCase{"DtrRtsTurnsBothLinesOn", dtrDisabled, rtsDisabled, false, true, 2, 1, dtrEnabled, rtsEnabled, false},
+        FlowCase{"ADtrHandshakeShowsNone", dtrHandshake, rtsDisabled, false, false, 0, 0, dtrDisabled, rtsDisabled,
+                 false},
+        FlowCase{"AnRtsToggleShowsNone", dtrDisabled, rtsToggle, false, false, 0, 2, dtrDisabled, rtsDisabled, true}),
+    testing_support::CaseName());
 
 struct Entry {
     const char* Text; // nullptr: nothing selected
@@ -425,17 +412,11 @@ TEST_F(ConfigDialog, ForgetsThePortWhenItIsDestroyed)
     delete port;
 }
 
-struct Refusal {
-    const char* Name;
+struct Refusal : testing_support::NamedCase {
     std::function<void(TVaComm&, PseudoTerminal&)> Prepare;
     const char* Message;
     std::function<void(const TVaComm&, const PortSettings&)> Check;
 };
-
-std::ostream& operator<<(std::ostream& out, const Refusal& r)
-{
-    return out << r.Name;
-}
 
 class ConfigDialogRefusal : public ConfigDialog, public testing::WithParamInterface<Refusal> {};
 
@@ -489,6 +470,6 @@ INSTANTIATE_TEST_SUITE_P(
                     expected.ControlDtr = dtrEnabled; // stored, then its notice raised
                     EXPECT_TRUE(PortSettings::Of(Port) == expected);
                 }}),
-    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 } // namespace

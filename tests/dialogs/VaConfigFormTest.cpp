@@ -1,6 +1,8 @@
 #include "dialogs/VaConfigDialog.h"
 #include "platform/gui/Application.h"
 
+#include "NamedCase.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -55,15 +57,9 @@ TEST_F(ConfigForm, IsAFixedDialogWithItsCaptionSizeAndFont)
     EXPECT_EQ(QFontInfo(Form->COMPORTS->Widget()->font()).pixelSize(), 11);
 }
 
-struct Placement {
-    const char* Name;
+struct Placement : testing_support::NamedCase {
     QRect Bounds;
 };
-
-std::ostream& operator<<(std::ostream& out, const Placement& p)
-{
-    return out << p.Name;
-}
 
 class ConfigFormPlacement : public ConfigForm, public testing::WithParamInterface<Placement> {};
 
@@ -82,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, ConfigFormPlacement,
                                          Placement{"STOPBITS", {8, 75, 190, 46}}, Placement{"DATABITS", {8, 127, 190, 46}},
                                          Placement{"FLOWSETTING", {8, 179, 386, 46}},
                                          Placement{"USERBAUDRATE", {238, 46, 121, 22}}),
-                         [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.Name); });
+                         testing_support::CaseName());
 
 // Labels size themselves to their text in the installed face; where they start is
 // stored, and the text must fit before the control beside it.

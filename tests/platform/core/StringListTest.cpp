@@ -1,19 +1,15 @@
 #include "platform/core/StringList.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace {
+using testing_support::Entries;
 
-std::vector<std::string> Entries(const TStringList& List)
-{
-    std::vector<std::string> entries;
-    for (int i = 0; i < List.Count(); ++i)
-        entries.push_back(List[i]);
-    return entries;
-}
+namespace {
 
 TEST(StringList, KeepsEntriesInTheOrderAddedWithDuplicates)
 {

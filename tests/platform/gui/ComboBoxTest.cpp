@@ -1,6 +1,8 @@
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/Forms.h"
 
+#include "ControlOnForm.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -14,14 +16,9 @@
 
 namespace {
 
-class ComboBox : public testing::Test {
+class ComboBox : public ControlOnForm<TComboBox> {
 protected:
-    ComboBox()
-    {
-        Box = new TComboBox(&Form);
-        Box->SetParent(&Form);
-        Box->SetBounds(10, 10, 145, 21);
-    }
+    ComboBox() { Box->SetBounds(10, 10, 145, 21); }
 
     QComboBox* Widget() const { return static_cast<QComboBox*>(Box->Widget()); }
 
@@ -33,8 +30,7 @@ protected:
         return entries;
     }
 
-    TForm Form{nullptr, bsDialog};
-    TComboBox* Box = nullptr;
+    TComboBox* const Box = Placed;
 };
 
 TEST_F(ComboBox, IsADropDownListWithoutTyping)

@@ -3,6 +3,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/SpinEdit.h"
 
+#include "NamedCase.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -79,17 +81,11 @@ protected:
     ~ModalForm() override { Application->ModalFormHook = nullptr; }
 };
 
-struct Ending {
-    const char* Name;
+struct Ending : testing_support::NamedCase {
     // Does what the user does while the form is shown; returns what the hook returns.
     std::function<TModalResult(TTestDialog&)> Act;
     TModalResult Result;
 };
-
-std::ostream& operator<<(std::ostream& out, const Ending& e)
-{
-    return out << e.Name;
-}
 
 class ModalFormEnding : public ModalForm, public testing::WithParamInterface<Ending> {};
 
@@ -135,18 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"CloseBox", [](TTestDialog& d) { d.Widget()->close(); return mrNone; }, mrCancel},
         Ending{"HookSaysOk", [](TTestDialog&) { return mrOk; }, mrOk},
         Ending{"NothingDone", [](TTestDialog&) { return mrNone; }, mrCancel}),
-    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
-struct LoopEnding {
-    const char* Name;
+struct LoopEnding : testing_support::NamedCase {
     std::function<void(QWidget* Dialog)> Act;
     TModalResult Result;
 };
-
-std::ostream& operator<<(std::ostream& out, const LoopEnding& e)
-{
-    return out << e.Name;
-}
 
 class ModalFormLoop : public ModalForm, public testing::WithParamInterface<LoopEnding> {};
 
@@ -170,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModalFormLoop,
                                          LoopEnding{"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); },
                                                     mrCancel},
                                          LoopEnding{"CloseBox", [](QWidget* w) { w->close(); }, mrCancel}),
-                         [](const testing::TestParamInfo<LoopEnding>& info) { return std::string(info.param.Name); });
+                         testing_support::CaseName());
 
 TEST_F(ModalForm, EscapeWithoutACancelButtonDoesNotEndIt)
 {

@@ -1,6 +1,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/RadioGroup.h"
 
+#include "ControlOnForm.h"
 #include "GuiUser.h"
 
 #include <QGroupBox>
@@ -14,21 +15,14 @@
 
 namespace {
 
-class RadioGroup : public testing::Test {
+class RadioGroup : public ControlOnForm<TRadioGroup> {
 protected:
-    RadioGroup()
-    {
-        Group = new TRadioGroup(&Form);
-        Group->SetParent(&Form);
-    }
-
     QList<QRadioButton*> Buttons() const
     {
         return Group->Widget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
     }
 
-    TForm Form{nullptr, bsDialog};
-    TRadioGroup* Group = nullptr;
+    TRadioGroup* const Group = Placed;
 };
 
 TEST_F(RadioGroup, HasItsCaptionAndOneButtonPerItemNoneChecked)

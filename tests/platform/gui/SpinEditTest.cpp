@@ -1,6 +1,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/SpinEdit.h"
 
+#include "ControlOnForm.h"
 #include "GuiUser.h"
 
 #include <QLineEdit>
@@ -14,19 +15,13 @@
 
 namespace {
 
-class SpinEdit : public testing::Test {
+class SpinEdit : public ControlOnForm<TSpinEdit> {
 protected:
-    SpinEdit()
-    {
-        Edit = new TSpinEdit(&Form);
-        Edit->SetParent(&Form);
-        Edit->SetBounds(0, 0, 121, 22);
-    }
+    SpinEdit() { Edit->SetBounds(0, 0, 121, 22); }
 
     QLineEdit* Field() const { return Edit->Widget()->findChild<QLineEdit*>(); }
 
-    TForm Form{nullptr, bsDialog};
-    TSpinEdit* Edit = nullptr;
+    TSpinEdit* const Edit = Placed;
 };
 
 struct Written {

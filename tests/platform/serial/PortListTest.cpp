@@ -3,6 +3,7 @@
 #include "platform/serial/SystemPorts.h"
 
 #include "TemporaryDirectory.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -88,10 +89,7 @@ protected:
         TStringList list;
         list.Add("stale");
         serial::GetComPortNames(list, Sources);
-        Names names;
-        for (int i = 0; i < list.Count(); ++i)
-            names.push_back(list[i]);
-        return names;
+        return testing_support::Entries(list);
     }
 
     TemporaryDirectory Files;
