@@ -43,12 +43,29 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     Label3->SetName("Label3");
     Label3->SetParent(this);
     Label3->SetBounds(8, 16, 125, 19);
-    Label3->Font().Name = "Tahoma";
-    Label3->Font().Height = -16;
-    Label3->FontChanged();
+    Label3->Font().SetName("Tahoma");
+    Label3->Font().SetHeight(-16);
     Label3->SetCaption("NMEA0183 - Test");
 
-    // The terminal pane (151, 8, 574 x 350) joins here, ahead of Button1 in tab order.
+    VaTerminal1 = new TVaTerminal(this);
+    VaTerminal1->SetName("VaTerminal1");
+    VaTerminal1->SetParent(this);
+    VaTerminal1->SetBounds(151, 8, 574, 350);
+    VaTerminal1->SetBlinkTime(200);
+    VaTerminal1->SetColor(clBlack);
+    VaTerminal1->SetColumns(82);
+    VaTerminal1->SetCursorType(crsBlock);
+    VaTerminal1->SetLocalEcho(false);
+    VaTerminal1->SetLocalEchoColor(clWhite);
+    TFont& terminalFont = VaTerminal1->Font();
+    terminalFont.SetCharset(ANSI_CHARSET);
+    terminalFont.SetColor(clWhite);
+    terminalFont.SetHeight(-11);
+    terminalFont.SetName("Terminal");
+    terminalFont.SetPitch(fpFixed);
+    terminalFont.SetStyle({});
+    VaTerminal1->SetTabOrder(0);
+    VaTerminal1->SetWantAllKeys(false);
 
     Button1 = new TButton(this);
     Button1->SetName("Button1");
@@ -60,6 +77,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 
     VaComm1 = new TVaComm(this);
     VaComm1->SetName("VaComm1");
+
+    VaTTYEmulation1 = new TVaTTYEmulation(this);
+    VaTTYEmulation1->SetName("VaTTYEmulation1");
 
     VaConfigDialog1 = new TVaConfigDialog(this);
     VaConfigDialog1->SetName("VaConfigDialog1");
@@ -78,7 +98,10 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     flow->SetDsrSensitivity(false);
     flow->SetTxContinueOnXoff(false);
     VaComm1->SetVersion("1.4.0.1");
-    // References are resolved once every component exists.
+
+    // References name components created later in the description.
+    VaTerminal1->SetComm(VaComm1);
+    VaTerminal1->SetEmulation(VaTTYEmulation1);
     VaConfigDialog1->SetComm(VaComm1);
     FinishLoading();
 }

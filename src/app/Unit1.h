@@ -2,6 +2,8 @@
 
 #include "comm/VaComm.h"
 #include "dialogs/VaConfigDialog.h"
+#include "terminal/VaTerminal.h"
+#include "terminal/VaTerminalEmulation.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 
@@ -12,6 +14,8 @@ public:
     explicit TForm1(TComponent* AOwner);
 
     TVaComm* VaComm1 = nullptr;
+    TVaTerminal* VaTerminal1 = nullptr;
+    TVaTTYEmulation* VaTTYEmulation1 = nullptr;
     TVaConfigDialog* VaConfigDialog1 = nullptr;
     TButton* Button1 = nullptr;
     TImage* Image1 = nullptr;

@@ -62,9 +62,8 @@ TVaConfigForm::TVaConfigForm(TComponent* AOwner) : TForm(AOwner, bsDialog)
     SetCaption("COM port configuration");
     SetPosition(poScreenCenter);
     SetClientSize(405, 269);
-    Font().Name = "Tahoma";
-    Font().Height = -11;
-    FontChanged();
+    Font().SetName("Tahoma");
+    Font().SetHeight(-11);
 
     Label1 = MakeLabel(this, "Label1", "COM port:", 8, 16, 50, 13);
     COMPORTS = MakeComboBox(this, "COMPORTS", 80, 14, 0);

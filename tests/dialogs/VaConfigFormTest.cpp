@@ -52,8 +52,8 @@ TEST_F(ConfigForm, IsAFixedDialogWithItsCaptionSizeAndFont)
     EXPECT_EQ(Form->ClientWidth(), 405);
     EXPECT_EQ(Form->ClientHeight(), 269);
     EXPECT_EQ(Form->Widget()->minimumSize(), Form->Widget()->maximumSize()) << "not resizable";
-    EXPECT_EQ(Form->Font().Name, "Tahoma");
-    EXPECT_EQ(Form->Font().Height, -11);
+    EXPECT_EQ(Form->Font().Name(), "Tahoma");
+    EXPECT_EQ(Form->Font().Height(), -11);
     EXPECT_EQ(QFontInfo(Form->COMPORTS->Widget()->font()).pixelSize(), 11);
 }
 

@@ -96,3 +96,11 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation)
         FMainForm = nullptr;
     TComponent::Notification(AComponent, Operation);
 }
+
+void MessageBeep(unsigned Type)
+{
+    if (Application && Application->BeepHook)
+        Application->BeepHook(Type);
+    else
+        QApplication::beep();
+}

@@ -51,6 +51,9 @@ public:
     // Shows an exception's message as the central handler does.
     void ShowException(const std::string& Message);
 
+    // Takes the place of the system beep while set: tests count beeps here.
+    std::function<void(unsigned Type)> BeepHook;
+
     // Takes the place of every message box while set: tests answer them here.
     std::function<int(const std::string& Text, const std::string& Caption, unsigned Flags)> MessageBoxHook;
 
@@ -71,3 +74,6 @@ private:
 };
 
 extern TApplication* Application;
+
+// The system's default sound for Type (MB_OK).
+void MessageBeep(unsigned Type);

@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QWidget>
 
-TControl::TControl(TComponent* AOwner, QWidget* Widget) : TComponent(AOwner), FWidget(Widget) {}
+TControl::TControl(TComponent* AOwner, QWidget* Widget) : TComponent(AOwner), FWidget(Widget)
+{
+    FFont.OnChange = [this](TObject*) { FontChanged(); };
+}
 
 TControl::~TControl()
 {
@@ -49,8 +52,18 @@ int TControl::Height() const
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    if (FWidget)
-        FWidget->setGeometry(ALeft, ATop, AWidth, AHeight);
+    if (!FWidget)
+        return;
+    if ((AWidth != Width() || AHeight != Height()) && !CanResize(AWidth, AHeight)) {
+        AWidth = Width();
+        AHeight = Height();
+    }
+    FWidget->setGeometry(ALeft, ATop, AWidth, AHeight);
+}
+
+bool TControl::CanResize(int&, int&)
+{
+    return true;
 }
 
 void TControl::FontChanged()
@@ -59,8 +72,8 @@ void TControl::FontChanged()
     if (FWidget) {
         FWidget->setFont(FFont.ToQFont());
         QPalette palette = FWidget->palette();
-        palette.setColor(QPalette::WindowText, ColorToQColor(FFont.Color));
-        palette.setColor(QPalette::ButtonText, ColorToQColor(FFont.Color));
+        palette.setColor(QPalette::WindowText, ColorToQColor(FFont.Color()));
+        palette.setColor(QPalette::ButtonText, ColorToQColor(FFont.Color()));
         FWidget->setPalette(palette);
     }
 }

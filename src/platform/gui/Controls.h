@@ -28,10 +28,14 @@ public:
     int Top() const;
     int Width() const;
     int Height() const;
+    // A size the control refuses (CanResize) leaves its size as it was; the position
+    // still moves.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    void SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
+    void SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
 
     TFont& Font() noexcept { return FFont; }
-    // Applies Font to the widget after it has been changed.
+    // Applies Font to the widget; the font calls it on every change.
     void FontChanged();
     bool ParentFont() const noexcept { return FParentFont; }
     void SetParentFont(bool Value);
@@ -49,6 +53,9 @@ public:
 
 protected:
     TControl(TComponent* AOwner, QWidget* Widget);
+
+    // Asked before every change of size; may adjust the proposal or refuse it.
+    virtual bool CanResize(int& NewWidth, int& NewHeight);
 
     // Runs a user event so that an exception reaches the central handler instead of
     // unwinding through Qt.

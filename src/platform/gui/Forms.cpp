@@ -87,8 +87,8 @@ QWidget* MakeWindow(TForm* Form, TFormBorderStyle BorderStyle)
 TForm::TForm(TComponent* AOwner, TFormBorderStyle BorderStyle)
     : TWinControl(AOwner, MakeWindow(this, BorderStyle)), FBorderStyle(BorderStyle)
 {
-    Font().Name = "Tahoma";
-    Font().Height = -11;
+    Font().SetName("Tahoma");
+    Font().SetHeight(-11);
     FontChanged();
     SetParentFont(false);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/core/Classes.h"
+#include "platform/core/Set.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,30 +15,61 @@ using TColor = std::uint32_t;
 
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clBtnFace = 0xFF00000F;
 inline constexpr TColor clWindowText = 0xFF000008;
 inline constexpr TColor clWindow = 0xFF000005;
 
 QColor ColorToQColor(TColor Color);
+// The colour as 0xAARRGGBB with full alpha, the pixel value of a 32-bit image.
+std::uint32_t ColorToRgb(TColor Color);
 
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
-enum TFontCharset { DEFAULT_CHARSET = 1, ANSI_CHARSET = 0 };
-
+enum TFontCharset { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1 };
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
 
 // A font as forms store it: Height below 0 is the character height in pixels, above
-// 0 the cell height. The stored name is kept as it is; QFont substitution maps names
-// this system lacks ("Tahoma", "Terminal") to installed faces.
-class TFont {
+// 0 the cell height; Size is in points at 96 dots per inch. The stored name is kept
+// as it is; substitution maps names this system lacks ("Tahoma", "Terminal") to
+// installed faces. OnChange fires after every change that alters a value.
+class TFont : public TPersistent {
 public:
-    std::string Name = "Tahoma";
-    int Height = -11;
-    TFontCharset Charset = DEFAULT_CHARSET;
-    TColor Color = clWindowText;
-    TFontPitch Pitch = fpDefault;
-    unsigned Style = 0; // bits of TFontStyle
+    TFont() = default;
+
+    const std::string& Name() const noexcept { return FName; }
+    void SetName(const std::string& Value);
+    int Height() const noexcept { return FHeight; }
+    void SetHeight(int Value);
+    int Size() const noexcept;
+    void SetSize(int Value);
+    TColor Color() const noexcept { return FColor; }
+    void SetColor(TColor Value);
+    TFontPitch Pitch() const noexcept { return FPitch; }
+    void SetPitch(TFontPitch Value);
+    TFontStyles Style() const noexcept { return FStyle; }
+    void SetStyle(TFontStyles Value);
+    TFontCharset Charset() const noexcept { return FCharset; }
+    void SetCharset(TFontCharset Value);
+
+    void Assign(const TPersistent* Source) override;
 
     QFont ToQFont() const;
+
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+
+    std::string FName = "Tahoma";
+    int FHeight = -11;
+    TColor FColor = clWindowText;
+    TFontPitch FPitch = fpDefault;
+    TFontStyles FStyle;
+    TFontCharset FCharset = DEFAULT_CHARSET;
 };
 
 // Maps the font names the forms store to faces every Debian machine with

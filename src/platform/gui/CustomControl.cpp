@@ -1,0 +1,389 @@
+#include "CustomControl.h"
+
+#include "platform/core/ExceptionHandler.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+// About one display refresh: more frames a second than that only cost the X server.
+constexpr int FrameMilliseconds = 16;
+
+TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
+{
+    TShiftState shift;
+    if (Modifiers & Qt::ShiftModifier)
+        shift.Include(ssShift);
+    if (Modifiers & Qt::AltModifier)
+        shift.Include(ssAlt);
+    if (Modifiers & Qt::ControlModifier)
+        shift.Include(ssCtrl);
+    if (Buttons & Qt::LeftButton)
+        shift.Include(ssLeft);
+    if (Buttons & Qt::RightButton)
+        shift.Include(ssRight);
+    if (Buttons & Qt::MiddleButton)
+        shift.Include(ssMiddle);
+    return shift;
+}
+
+std::uint16_t VirtualKey(int Key)
+{
+    if (Key >= Qt::Key_A && Key <= Qt::Key_Z)
+        return static_cast<std::uint16_t>('A' + (Key - Qt::Key_A));
+    if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
+        return static_cast<std::uint16_t>(Key);
+    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
+        return static_cast<std::uint16_t>(VK_F1 + (Key - Qt::Key_F1));
+    switch (Key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+TMouseButton ButtonOf(Qt::MouseButton Button)
+{
+    switch (Button) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+    }
+}
+
+} // namespace
+
+// The control's window: passes Qt's events to the control's hooks, each guarded so
+// that an exception reaches the central handler instead of unwinding through Qt.
+class ControlWidget : public QWidget {
+public:
+    ControlWidget()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void Attach(TCustomControl* Control) { FControl = Control; }
+
+protected:
+    bool event(QEvent* Event) override
+    {
+        if (FControl && Event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(Event)))
+            return true;
+        return QWidget::event(Event);
+    }
+
+    void paintEvent(QPaintEvent* Event) override
+    {
+        QPainter painter(this);
+        if (FControl)
+            FControl->PaintEvent(painter, Event->region());
+    }
+
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (!FControl)
+            return;
+        Guard([&] {
+            std::uint16_t key = VirtualKey(Event->key());
+            const std::uint16_t pressed = key;
+            FControl->KeyDown(key, ShiftOf(Event->modifiers()));
+            // A key that a handler took (set to 0) brings no character.
+            if (pressed != 0 && key == 0)
+                return;
+            for (QChar unit : Event->text()) {
+                char16_t ch = unit.unicode();
+                FControl->KeyPress(ch);
+            }
+        });
+    }
+
+    void keyReleaseEvent(QKeyEvent* Event) override
+    {
+        if (!FControl || Event->isAutoRepeat())
+            return;
+        Guard([&] {
+            std::uint16_t key = VirtualKey(Event->key());
+            FControl->KeyUp(key, ShiftOf(Event->modifiers()));
+        });
+    }
+
+    void mousePressEvent(QMouseEvent* Event) override
+    {
+        if (FControl)
+            Guard([&] {
+                FControl->MouseDown(ButtonOf(Event->button()), ShiftOf(Event->modifiers(), Event->buttons()),
+                                    Event->position().toPoint().x(), Event->position().toPoint().y());
+            });
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* Event) override
+    {
+        if (!FControl)
+            return;
+        TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
+        shift.Include(ssDouble);
+        Guard([&] {
+            if (Event->button() == Qt::LeftButton && FControl->OnDblClick)
+                FControl->OnDblClick(FControl);
+            FControl->MouseDown(ButtonOf(Event->button()), shift, Event->position().toPoint().x(),
+                                Event->position().toPoint().y());
+        });
+    }
+
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        if (FControl)
+            Guard([&] {
+                FControl->MouseUp(ButtonOf(Event->button()), ShiftOf(Event->modifiers(), Event->buttons()),
+                                  Event->position().toPoint().x(), Event->position().toPoint().y());
+            });
+    }
+
+    void mouseMoveEvent(QMouseEvent* Event) override
+    {
+        if (FControl)
+            Guard([&] {
+                FControl->MouseMove(ShiftOf(Event->modifiers(), Event->buttons()), Event->position().toPoint().x(),
+                                    Event->position().toPoint().y());
+            });
+    }
+
+    void focusInEvent(QFocusEvent* Event) override
+    {
+        QWidget::focusInEvent(Event);
+        if (FControl)
+            Guard([&] { FControl->WMSetFocus(); });
+    }
+
+    void focusOutEvent(QFocusEvent* Event) override
+    {
+        QWidget::focusOutEvent(Event);
+        if (FControl)
+            Guard([&] { FControl->WMKillFocus(); });
+    }
+
+private:
+    // Tab, the arrows, Enter and Escape belong to the window unless the control
+    // claims them: Tab and the arrows move the focus, Enter and Escape go to a
+    // dialog's default and cancel buttons.
+    bool HandleDialogKey(QKeyEvent* Event)
+    {
+        if (Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        const unsigned code = FControl->WMGetDlgCode();
+        switch (Event->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)))
+                return false; // QWidget moves the focus
+            keyPressEvent(Event);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            if (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS))
+                return false;
+            focusNextPrevChild(Event->key() == Qt::Key_Right || Event->key() == Qt::Key_Down);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            if (!(code & DLGC_WANTALLKEYS) && qobject_cast<QDialog*>(window())) {
+                Event->ignore();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    template <typename Work>
+    void Guard(Work&& Handler)
+    {
+        try {
+            Handler();
+        } catch (...) {
+            platform::HandleException(FControl);
+        }
+    }
+
+    TCustomControl* FControl = nullptr;
+};
+
+TCustomControl::TCustomControl(TComponent* AOwner)
+    : TWinControl(AOwner, new ControlWidget), FCaret([this](const QRect& Rect) { UpdateRect(Rect); })
+{
+    static_cast<ControlWidget*>(Widget())->Attach(this);
+    FFrameTimer.setSingleShot(true);
+    QObject::connect(&FFrameTimer, &QTimer::timeout, [this] { FlushFrame(); });
+    FSinceFrame.start();
+}
+
+TCustomControl::~TCustomControl()
+{
+    if (auto* widget = static_cast<ControlWidget*>(Widget()))
+        widget->Attach(nullptr);
+}
+
+bool TCustomControl::Focused() const
+{
+    return Widget() && Widget()->hasFocus();
+}
+
+void TCustomControl::SetFocus()
+{
+    if (Widget())
+        Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TCustomControl::SetTabStop(bool Value)
+{
+    FTabStop = Value;
+    if (Widget())
+        Widget()->setFocusPolicy(Value ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TCustomControl::Invalidate()
+{
+    FPaintPending = true;
+    if (Widget())
+        UpdateRect(Widget()->rect());
+}
+
+void TCustomControl::UpdateRect(const QRect& Rect)
+{
+    QRegion region(Rect);
+    // What the paint under way draws reaches the screen with it.
+    if (FInPaint)
+        region -= FPaintingRegion;
+    if (region.isEmpty())
+        return;
+    FPendingRegion += region;
+    if (FFrameTimer.isActive())
+        return;
+    const qint64 since = FSinceFrame.elapsed();
+    if (since >= FrameMilliseconds)
+        FlushFrame();
+    else
+        FFrameTimer.start(static_cast<int>(FrameMilliseconds - since));
+}
+
+void TCustomControl::FlushFrame()
+{
+    FSinceFrame.restart();
+    if (Widget() && !FPendingRegion.isEmpty())
+        Widget()->update(FPendingRegion);
+    FPendingRegion = QRegion();
+}
+
+void TCustomControl::PaintEvent(QPainter& Painter, const QRegion& Region)
+{
+    FInPaint = true;
+    FPaintingRegion = Region;
+    try {
+        if (FPaintPending) {
+            FPaintPending = false;
+            Paint();
+        }
+    } catch (...) {
+        platform::HandleException(this);
+    }
+    for (const QRect& rect : Region)
+        PaintWindow(Painter, rect);
+    FCaret.Paint(Painter);
+    FInPaint = false;
+}
+
+void TCustomControl::Paint() {}
+
+void TCustomControl::PaintWindow(QPainter& Painter, const QRect& Rect)
+{
+    Painter.fillRect(Rect, ColorToQColor(Color()));
+}
+
+void TCustomControl::KeyDown(std::uint16_t& Key, TShiftState Shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void TCustomControl::KeyPress(char16_t& Key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+
+void TCustomControl::KeyUp(std::uint16_t& Key, TShiftState Shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(this, Key, Shift);
+}
+
+void TCustomControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TCustomControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TCustomControl::MouseMove(TShiftState Shift, int X, int Y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, X, Y);
+}
+
+void TCustomControl::WMSetFocus()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TCustomControl::WMKillFocus()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
+unsigned TCustomControl::WMGetDlgCode()
+{
+    return 0;
+}
+
+bool TCustomControl::CanResize(int& NewWidth, int& NewHeight)
+{
+    bool resize = true;
+    if (OnCanResize)
+        OnCanResize(this, NewWidth, NewHeight, resize);
+    return resize;
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "VaTerminalBuffer.h"
+#include "comm/VaComm.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/CustomControl.h"
+#include "platform/gui/ScrollBar.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class IVaTerminalEmulation;
+
+enum TVaTerminalCursorType { crsBlock, crsUnderline, crsNone };
+
+using TDataReceivedEvent = std::function<void(TObject* Sender, PVaData Data, int Count)>;
+
+// A terminal pane: a screen of Columns x Rows cells in a fixed-pitch font with a
+// scroll-back history, fed by a serial port through an emulation, drawn into an
+// off-screen picture of which only the changed cells are redrawn. Typed keys go to
+// the emulation, which sends them to the port. Main thread only.
+class TVaTerminal : public TCustomControl, public IVaCommUser {
+public:
+    explicit TVaTerminal(TComponent* AOwner);
+    ~TVaTerminal() override;
+
+    // Text engine.
+    void AddText(std::string_view Text);
+    void AddControlText(std::u16string_view Text, TColor Color, TColor Bkg);
+    // AddControlText of Bytes widened through the code page, without the round trip:
+    // the cells keep the bytes as they are.
+    void AddControlBytes(std::string_view Bytes, TColor Color, TColor Bkg);
+    void GotoXY(int X, int Y);
+    void InsertAndScrollF(int nrLines);
+    int Scroll(int nrLines);
+    void Clear();
+    void ClearAll();
+    void ClearScreenBuffer();
+    void ClearAllBuffer();
+
+    // Drawing.
+    void UpdateDisplay();
+    void Paint() override;
+
+    // Writes to the linked port; False or 0 without one, or at design time.
+    bool WriteChar(char Ch);
+    int WriteBuf(const void* Buf, int Count);
+    bool WriteText(const std::string& s);
+
+    // The port link.
+    void HandleEvents(int EventMask) override;
+    void HandleData(PVaData Data, int Count) override;
+
+    // Properties.
+    int Columns() const noexcept { return FColumns; }
+    void SetColumns(int Value);
+    int Rows() const noexcept { return FRows; }
+    void SetRows(int Value);
+    bool ScrollBack() const noexcept { return FScrollBack; }
+    void SetScrollBack(bool Value);
+    int ScrollBackRows() const noexcept { return FScrollBackRows; }
+    void SetScrollBackRows(int Value);
+    TColor Color() const noexcept { return FColor; }
+    void SetColor(TColor Value);
+    TFont& Font() noexcept { return *FFont; }
+    const TFont& Font() const noexcept { return *FFont; }
+    void SetFont(const TFont& Value);
+    TVaComm* Comm() const noexcept { return FComm; }
+    void SetComm(TVaComm* Value);
+    IVaTerminalEmulation* Emulation() const noexcept { return FEmulation; }
+    void SetEmulation(IVaTerminalEmulation* Value);
+    TVaTerminalCursorType CursorType() const noexcept { return FCursorType; }
+    void SetCursorType(TVaTerminalCursorType Value);
+    int BlinkTime() const noexcept { return FBlinkTime; }
+    void SetBlinkTime(int Value);
+    bool WantAllKeys() const noexcept { return FWantAllKeys; }
+    void SetWantAllKeys(bool Value) noexcept { FWantAllKeys = Value; }
+    bool LocalEcho() const noexcept { return FLocalEcho; }
+    void SetLocalEcho(bool Value) noexcept { FLocalEcho = Value; }
+    TColor LocalEchoColor() const noexcept { return FLocalEchoColor; }
+    void SetLocalEchoColor(TColor Value) noexcept { FLocalEchoColor = Value; }
+    int CaretX() const noexcept { return FCaretX; }
+    void SetCaretX(int Value) { GotoXY(Value, FCaretY); }
+    int CaretY() const noexcept { return FCaretY; }
+    void SetCaretY(int Value) { GotoXY(FCaretX, Value); }
+
+    TDataReceivedEvent OnDataReceived;
+
+    // What the drawing works with, for tests and diagnostics.
+    TVaTerminalBuffer& Buffer() noexcept { return *FBuffer; }
+    TVaTerminalBuffer& OldBuffer() noexcept { return *FOldBuffer; }
+    TBitmap& DrawBuffer() noexcept { return *FDrawBuffer; }
+    TScrollBar& ScrollBar() noexcept { return *FScrollBar; }
+    int CharWidth() const noexcept { return FCharWidth; }
+    int LineHeight() const noexcept { return FLineHeight; }
+    int TextWidth() const noexcept { return FTextWidth; }
+    int TextHeight() const noexcept { return FTextHeight; }
+    int ScrollPos() const noexcept { return FScrollPos; }
+    bool DrawFinOK() const noexcept { return FDrawFinOK; }
+    bool FromScroll() const noexcept { return FFromScroll; }
+    bool Painted() const noexcept { return FPainted; }
+    bool CaretCreated() const noexcept { return FCaretCreated; }
+    bool CaretShown() const noexcept { return FCaretShown; }
+    int CaretHeight() const noexcept { return FCaretHeight; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char16_t& Key) override;
+    void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void WMSetFocus() override;
+    void WMKillFocus() override;
+    unsigned WMGetDlgCode() override;
+    void PaintWindow(QPainter& Painter, const QRect& Rect) override;
+
+private:
+    // Text engine.
+    void NewLine();
+    template <typename Unit, typename ToByte>
+    void WriteControlText(std::basic_string_view<Unit> Text, TColor Color, TColor Bkg, ToByte Narrow);
+    // The live cell at the caret; raises the buffer's range errors.
+    TVaTerminalChar& CaretCell();
+    void BeginTextOutput();
+    void EndTextOutput();
+    void ClampCaret();
+
+    // Drawing.
+    void PrepareCanvas();
+    // Draws logical line Y; with Compare, only the cells that differ from line
+    // Y - Shift of FOldBuffer (cells FOldBuffer lacks count as changed).
+    void DrawRow(int Y, bool Compare, int Shift);
+    void OutputRun();
+    void ScrollDisplay(int n);
+    // Brings the picture up to the buffer after a text output that added Lines new
+    // lines: one shift and the changed cells, or one full repaint.
+    void DrawTextOutput(int Lines);
+    void DrawChangedRows(int Shift);
+    void CopyToControl(const QRect& Rect);
+    QRect RowRect(int Y) const;
+    bool FullPaintPending() const noexcept { return PaintPending() && !FFromScroll; }
+
+    // Caret.
+    void CreateCaret();
+    void UpdateCaretPos();
+    void ApplyBlinkTime();
+    void RestoreBlinkTime();
+    void HideCaretForDrawing();
+    void ShowCaretAfterDrawing();
+
+    // Font, size and view.
+    void UpdateFontMetrics();
+    bool FindFixedFont(TFont& Font);
+    void FontChanged(TObject* Sender);
+    void FillBackColor(TColor Value);
+    void FillForeColor(TColor Value);
+    int CalcControlHeight();
+    int CalcControlWidth();
+    void UpdateHeight();
+    void UpdateWidth();
+    void TerminalCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
+    void ScrollBarScroll(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
+
+    int FBorderWidth = 0;
+    bool FPainted = false;
+    int FBlinkTime = 0;
+    int FSavedBlinkTime = 0;
+    bool FFromScroll = false;
+    bool FDrawFinOK = false;
+    std::unique_ptr<TVaTerminalBuffer> FBuffer;
+    int FCaretHeight = 0;
+    std::unique_ptr<TBitmap> FDrawBuffer;
+    std::unique_ptr<TVaTerminalBuffer> FOldBuffer;
+    int FColumns = 0;
+    std::unique_ptr<TVaDispatcher> FDispatcher;
+    int FRows = 0;
+    bool FCaretShown = false;
+    bool FCaretCreated = false;
+    TVaComm* FComm = nullptr;
+    TVaTerminalCursorType FCursorType = crsBlock;
+    bool FLocalEcho = false;
+    std::unique_ptr<TFont> FFont;
+    int FCharWidth = 0;
+    int FLineHeight = 0;
+    bool FScrollBack = false;
+    int FScrollBackRows = 0;
+    TScrollBar* FScrollBar = nullptr;
+    int FCaretX = 0;
+    int FCaretY = 0;
+    bool FWantAllKeys = false;
+    TColor FColor = clBlack;
+    TColor FOldFontColor = clWhite;
+    bool FInFontChanged = false;
+    int FScrollPos = 0;
+    int FTextTop = 0;
+    int FTextLeft = 0;
+    int FTextWidth = 0;
+    int FTextHeight = 0;
+    IVaTerminalEmulation* FEmulation = nullptr;
+    TColor FLocalEchoColor = clWhite;
+
+    // A text output in progress counts its new lines instead of drawing each.
+    bool FInTextOutput = false;
+    int FPendingLines = 0;
+    // The run being collected by DrawRow.
+    std::string FRun;
+    int FRunX = 0;
+    int FRunY = 0;
+    TColor FRunFg = 0;
+    TColor FRunBg = 0;
+    std::vector<int> FAdvances;
+    QRect FDrawnRect;
+};

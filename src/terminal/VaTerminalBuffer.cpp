@@ -1,0 +1,171 @@
+#include "VaTerminalBuffer.h"
+
+#include "VaTerminal.h"
+#include "platform/core/Exceptions.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const char* const LineOutOfRange = "Line out of range in TVaTerminalBuffer.GetLine";
+const char* const CellLineOutOfRange = "Line out of range in TVaTerminalBuffer.GetCh";
+const char* const CellColumnOutOfRange = "Column out of range in TVaTerminalBuffer.GetCh";
+
+} // namespace
+
+TVaTerminalBuffer::TVaTerminalBuffer(TVaTerminal* AOwner, int AWidth, int AHeight) : FOwner(AOwner)
+{
+    if (!FOwner)
+        throw EInvalidPointer("Owner of TVaTerminalBuffer cannot be nil !");
+    Resize(AWidth, AHeight);
+    FWidth = AWidth;
+    FHeight = AHeight;
+    FWinPos = AHeight;
+    FModified = true;
+}
+
+void TVaTerminalBuffer::Resize(int AWidth, int AHeight)
+{
+    FBuf.resize(static_cast<std::size_t>(AHeight));
+    for (TVaTerminalLine& line : FBuf)
+        line.resize(static_cast<std::size_t>(AWidth));
+}
+
+TVaTerminalChar TVaTerminalBuffer::BlankCell() const
+{
+    return {' ', FOwner->Font().Color(), FOwner->Color()};
+}
+
+void TVaTerminalBuffer::Blank(TVaTerminalLine& Line) const
+{
+    std::fill(Line.begin(), Line.end(), BlankCell());
+}
+
+void TVaTerminalBuffer::InsertLineAndScroll()
+{
+    FModified = true;
+    Blank(FBuf[static_cast<std::size_t>((FWinPos + 1) % FHeight)]);
+    ++FWinPos;
+    if (FWinPos >= 3 * FHeight)
+        FWinPos = FHeight + FWinPos % FHeight;
+}
+
+void TVaTerminalBuffer::ClearScreen()
+{
+    for (int i = 0, rows = FOwner->Rows(); i < rows; ++i)
+        InsertLineAndScroll();
+}
+
+void TVaTerminalBuffer::ClearBuffer()
+{
+    FModified = true;
+    for (TVaTerminalLine& line : FBuf)
+        Blank(line);
+}
+
+void TVaTerminalBuffer::AdjustWidth(int Value)
+{
+    FModified = true;
+    if (Value == FWidth)
+        return;
+    const TVaTerminalChar blank = BlankCell();
+    for (TVaTerminalLine& line : FBuf)
+        line.resize(static_cast<std::size_t>(Value), blank);
+    FWidth = Value;
+}
+
+void TVaTerminalBuffer::AdjustHeight(int Value)
+{
+    FModified = true;
+    const int height = FHeight;
+    if (Value == height)
+        return;
+    const int newest = FWinPos % height;
+    const int top = (FWinPos - FOwner->Rows() + 1) % height;
+    if (Value > height) {
+        TVaTerminalLine blank(static_cast<std::size_t>(FWidth), BlankCell());
+        FBuf.resize(static_cast<std::size_t>(Value), blank);
+        // When the screen wraps round the ring's end, the lines behind the newest one
+        // move up so that the new blank lines become the oldest.
+        if (newest < top) {
+            const int shift = Value - height;
+            for (int j = height - 1; j > newest; --j)
+                std::swap(FBuf[static_cast<std::size_t>(j)], FBuf[static_cast<std::size_t>(j + shift)]);
+        }
+        FWinPos = Value + newest;
+    } else {
+        TVaTerminalLineArray ring(static_cast<std::size_t>(Value));
+        for (int k = 0; k < Value; ++k)
+            ring[static_cast<std::size_t>(Value - 1 - k)] = std::move(FBuf[static_cast<std::size_t>(PhysicalIndex(k))]);
+        FBuf = std::move(ring);
+        FWinPos = 2 * Value - 1;
+    }
+    FHeight = Value;
+}
+
+void TVaTerminalBuffer::Assign(const TVaTerminalBuffer& Value)
+{
+    if (Value.FHeight != FHeight || Value.FWidth != FWidth)
+        Resize(Value.FWidth, Value.FHeight);
+    FHeight = Value.FHeight;
+    FWidth = Value.FWidth;
+    FOwner = Value.FOwner;
+    FWinPos = Value.FWinPos;
+    FModified = Value.FModified;
+    const int rows = std::min(FOwner->Rows(), FHeight);
+    for (int y = 0; y < rows; ++y) {
+        const auto index = static_cast<std::size_t>(PhysicalIndex(y));
+        std::copy(Value.FBuf[index].begin(), Value.FBuf[index].end(), FBuf[index].begin());
+    }
+}
+
+TVaTerminalLine& TVaTerminalBuffer::GetLine(int Y)
+{
+    FModified = true;
+    if (Y < 0 || Y >= FHeight)
+        throw ERangeError(LineOutOfRange);
+    return FBuf[static_cast<std::size_t>(PhysicalIndex(Y))];
+}
+
+const TVaTerminalChar& TVaTerminalBuffer::Cell(int X, int Y) const
+{
+    if (Y < 0 || Y >= FHeight)
+        throw ERangeError(CellLineOutOfRange);
+    if (X < 0 || X >= FWidth)
+        throw ERangeError(CellColumnOutOfRange);
+    return FBuf[static_cast<std::size_t>(PhysicalIndex(Y))][static_cast<std::size_t>(X)];
+}
+
+TVaTerminalChar& TVaTerminalBuffer::Cell(int X, int Y)
+{
+    return const_cast<TVaTerminalChar&>(std::as_const(*this).Cell(X, Y));
+}
+
+TColor TVaTerminalBuffer::GetFCol(int X, int Y) const
+{
+    return Cell(X, Y).FCol;
+}
+
+TColor TVaTerminalBuffer::GetBCol(int X, int Y) const
+{
+    return Cell(X, Y).BCol;
+}
+
+void TVaTerminalBuffer::SetCh(int X, int Y, char Value)
+{
+    FModified = true;
+    Cell(X, Y).Ch = Value;
+}
+
+void TVaTerminalBuffer::SetFCol(int X, int Y, TColor Value)
+{
+    FModified = true;
+    Cell(X, Y).FCol = Value;
+}
+
+void TVaTerminalBuffer::SetBCol(int X, int Y, TColor Value)
+{
+    FModified = true;
+    Cell(X, Y).BCol = Value;
+}

@@ -1,0 +1,211 @@
+#include "VaTerminal.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+QRect TVaTerminal::RowRect(int Y) const
+{
+    return QRect(FTextLeft, FTextTop + FTextHeight - (Y - FScrollPos + 1) * FLineHeight, FTextWidth, FLineHeight);
+}
+
+void TVaTerminal::PrepareCanvas()
+{
+    TCanvas& canvas = FDrawBuffer->Canvas();
+    canvas.Font().Assign(FFont.get());
+    FRunFg = FBuffer->GetFCol(0, 0);
+    FRunBg = FBuffer->GetBCol(0, 0);
+    canvas.Font().SetColor(FRunFg);
+    canvas.Brush.Color = FRunBg;
+    canvas.Brush.Style = bsSolid;
+    canvas.TextFlags |= ETO_OPAQUE;
+    FRun.clear();
+}
+
+void TVaTerminal::OutputRun()
+{
+    if (FRun.empty())
+        return;
+    const int count = static_cast<int>(FRun.size());
+    if (static_cast<int>(FAdvances.size()) < count || FAdvances.front() != FCharWidth)
+        FAdvances.assign(static_cast<std::size_t>(std::max(count, FColumns)), FCharWidth);
+    TCanvas& canvas = FDrawBuffer->Canvas();
+    canvas.ExtTextOutCells(FRunX, FRunY, canvas.TextFlags, FRun.data(), count, FAdvances.data());
+    FDrawnRect |= QRect(FRunX, FRunY, count * FCharWidth, FLineHeight);
+    FRun.clear();
+}
+
+void TVaTerminal::DrawRow(int Y, bool Compare, int Shift)
+{
+    TCanvas& canvas = FDrawBuffer->Canvas();
+    const TVaTerminalLine& line = FBuffer->GetLine(Y);
+    const TVaTerminalLine* old = nullptr;
+    const int oldY = Y - Shift;
+    if (Compare && oldY >= 0 && oldY < FOldBuffer->Height())
+        old = &FOldBuffer->GetLine(oldY);
+    FRunY = FTextTop + FTextHeight - (Y - FScrollPos + 1) * FLineHeight;
+    const int columns = std::min(FColumns, static_cast<int>(line.size()));
+    for (int i = 0; i < columns; ++i) {
+        const TVaTerminalChar& cell = line[static_cast<std::size_t>(i)];
+        // A cell the last drawn copy lacks counts as changed.
+        if (Compare && old && i < static_cast<int>(old->size()) && (*old)[static_cast<std::size_t>(i)] == cell) {
+            OutputRun();
+            continue;
+        }
+        if (cell.FCol != FRunFg) {
+            OutputRun();
+            FRunFg = cell.FCol;
+            canvas.Font().SetColor(FRunFg);
+        }
+        if (cell.BCol != FRunBg) {
+            OutputRun();
+            FRunBg = cell.BCol;
+            canvas.Brush.Color = FRunBg;
+            canvas.Brush.Style = bsSolid;
+        }
+        if (FRun.empty())
+            FRunX = FTextLeft + i * FCharWidth;
+        FRun.push_back(cell.Ch);
+    }
+    OutputRun();
+}
+
+void TVaTerminal::CopyToControl(const QRect& Rect)
+{
+    if (!Rect.isEmpty())
+        UpdateRect(Rect);
+}
+
+void TVaTerminal::Paint()
+{
+    PaintDone();
+    if (HasState(csDesigning)) {
+        FDrawBuffer->SetSize(FTextWidth, FTextHeight);
+        FDrawBuffer->Canvas().Brush.Color = FColor;
+        FDrawBuffer->Canvas().FillRect(FDrawBuffer->Image().rect());
+        CopyToControl(Widget()->rect());
+        return;
+    }
+    if (FFromScroll) {
+        FFromScroll = false;
+        return;
+    }
+    FDrawFinOK = false;
+    auto closing = [this] {
+        HideCaretForDrawing();
+        CopyToControl(Widget()->rect());
+        if (FCaretCreated && FCursorType != crsNone)
+            UpdateCaretPos();
+        ShowCaretAfterDrawing();
+        FOldBuffer->Assign(*FBuffer);
+        FBuffer->SetModified(false);
+    };
+    try {
+        FDrawBuffer->SetSize(FTextWidth, FTextHeight);
+        PrepareCanvas();
+        FDrawBuffer->Canvas().FillRect(FDrawBuffer->Image().rect());
+        for (int y = FScrollPos; y < FScrollPos + FRows; ++y)
+            DrawRow(y, false, 0);
+        FDrawFinOK = true;
+    } catch (...) {
+        closing();
+        throw;
+    }
+    closing();
+    FPainted = true;
+}
+
+void TVaTerminal::UpdateDisplay()
+{
+    if (!FBuffer->Modified())
+        return;
+    // A full paint is on its way and will draw every cell.
+    if (FullPaintPending())
+        return;
+    DrawChangedRows(0);
+}
+
+void TVaTerminal::DrawChangedRows(int Shift)
+{
+    HideCaretForDrawing();
+    FDrawFinOK = false;
+    PrepareCanvas();
+    FDrawnRect = QRect();
+    for (int y = FScrollPos + Shift; y < FScrollPos + FRows; ++y)
+        DrawRow(y, true, Shift);
+    CopyToControl(FDrawnRect);
+    FBuffer->SetModified(false);
+    FDrawFinOK = true;
+    ShowCaretAfterDrawing();
+    FOldBuffer->Assign(*FBuffer);
+}
+
+void TVaTerminal::DrawTextOutput(int Lines)
+{
+    if (Lines == 0) {
+        UpdateDisplay();
+        return;
+    }
+    if (FullPaintPending())
+        return;
+    if (Lines >= FRows - 2 || !FDrawFinOK) {
+        FFromScroll = false;
+        Invalidate();
+        return;
+    }
+    // What was drawn moves up with the text; the rows it uncovers are drawn whole and
+    // the rest where it differs from what was drawn there, which moved up with it.
+    HideCaretForDrawing();
+    FDrawFinOK = false;
+    FDrawBuffer->ShiftRows(-Lines * FLineHeight);
+    PrepareCanvas();
+    for (int y = FScrollPos; y < FScrollPos + Lines; ++y)
+        DrawRow(y, false, 0);
+    DrawChangedRows(Lines);
+    CopyToControl(Widget()->rect());
+}
+
+void TVaTerminal::ScrollDisplay(int n)
+{
+    if (n >= FRows - 2 || !FDrawFinOK || FullPaintPending()) {
+        FFromScroll = false;
+        Invalidate();
+        return;
+    }
+    FDrawFinOK = false;
+    auto closing = [this] {
+        HideCaretForDrawing();
+        CopyToControl(Widget()->rect());
+        if (FCaretCreated && FCursorType != crsNone)
+            UpdateCaretPos();
+        ShowCaretAfterDrawing();
+        FDrawFinOK = true;
+        FOldBuffer->Assign(*FBuffer);
+        FBuffer->SetModified(false);
+    };
+    try {
+        FDrawBuffer->ShiftRows(n * FLineHeight);
+        PrepareCanvas();
+        if (n > 0)
+            for (int y = FScrollPos + FRows - n; y < FScrollPos + FRows; ++y)
+                DrawRow(y, false, 0);
+        else
+            for (int y = FScrollPos; y < FScrollPos - n; ++y)
+                DrawRow(y, false, 0);
+    } catch (...) {
+        closing();
+        throw;
+    }
+    closing();
+}
+
+void TVaTerminal::PaintWindow(QPainter& Painter, const QRect& Rect)
+{
+    const QImage& image = FDrawBuffer->Image();
+    const QRect shown = Rect & image.rect();
+    if (!shown.isEmpty())
+        Painter.drawImage(shown, image, shown);
+    const QRegion rest = QRegion(Rect) - image.rect();
+    for (const QRect& r : rest)
+        Painter.fillRect(r, ColorToQColor(FColor));
+}
