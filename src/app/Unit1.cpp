@@ -1,9 +1,15 @@
 #include "Unit1.h"
 
 #include "Logo.h"
+#include "OpenFailure.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/SystemError.h"
 #include "platform/gui/Application.h"
 
 #include <QIcon>
+
+#include <exception>
+#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -75,6 +81,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaTTYEmulation1 = new TVaTTYEmulation(this);
     VaTTYEmulation1->SetName("VaTTYEmulation1");
 
+    VaConfigDialog1 = new TVaConfigDialog(this);
+    VaConfigDialog1->SetName("VaConfigDialog1");
+
     BeginFormLoading();
     VaComm1->SetBaudrate(br38400);
     VaComm1->SetPortNum(7);
@@ -93,6 +102,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     // References name components created later in the description.
     VaTerminal1->SetComm(VaComm1);
     VaTerminal1->SetEmulation(VaTTYEmulation1);
+    VaConfigDialog1->SetComm(VaComm1);
     FinishLoading();
 }
 
@@ -100,11 +110,13 @@ void TForm1::Button1Click(TObject*)
 {
     if (VaComm1->Active())
         VaComm1->Close();
-    // The port configuration dialog runs here.
+    VaConfigDialog1->Execute();
     try {
         VaComm1->Open();
     } catch (...) {
-        // The reason stays with the exception; the user is told only that it failed.
+        // The box only says that it failed; the reason goes to standard error.
+        const int error = GetLastError();
+        ReportOpenFailure(std::cerr, VaComm1->GetDevicePath(), ExceptionMessage(std::current_exception()), error);
         Application->MessageBox("Could not open COM-Port", "Error", MB_OK);
     }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "comm/VaComm.h"
+#include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 
 // The main window: heading, logo, maker's notice, the "COM Select" button, the
-// terminal pane and the serial port.
+// terminal pane, the serial port and its configuration dialog.
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* AOwner);
@@ -15,6 +16,7 @@ public:
     TVaComm* VaComm1 = nullptr;
     TVaTerminal* VaTerminal1 = nullptr;
     TVaTTYEmulation* VaTTYEmulation1 = nullptr;
+    TVaConfigDialog* VaConfigDialog1 = nullptr;
     TButton* Button1 = nullptr;
     TImage* Image1 = nullptr;
     TLabel* Label1 = nullptr;

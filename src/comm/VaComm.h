@@ -6,6 +6,7 @@
 #include "VaObjects.h"
 #include "VaPrst.h"
 #include "VaTypes.h"
+#include "platform/core/StringList.h"
 #include "platform/core/Thread.h"
 #include "platform/serial/SerialDevice.h"
 
@@ -41,6 +42,11 @@ public:
 
     // The formatted DeviceName: the name the device namespace resolves ("COM7").
     std::string GetDevicePath() const;
+
+    // Empties Value and fills it with the names of the system's serial ports: its
+    // own devices by their fixed COM numbers, then the device namespace's links.
+    // Unsorted; never an error. Works alike on an open or a closed port.
+    void GetComPortNames(TStringList* Value) const;
 
     // Line control. SetDTR and SetRTS refuse while their line is under handshake,
     // also on a closed port; all are silent no-ops on a closed port otherwise.

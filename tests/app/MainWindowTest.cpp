@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 #include "platform/gui/Application.h"
 
+#include "GuiUser.h"
+#include "KernelTermios.h"
+#include "NamedCase.h"
 #include "PseudoTerminal.h"
 #include "TestSupport.h"
 
@@ -13,13 +16,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 using namespace testing_support;
 
@@ -31,7 +38,8 @@ struct ShownBox {
     unsigned Flags;
 };
 
-// The main window as the program builds it, with message boxes answered by the test.
+// The main window as the program builds it, with message boxes answered by the test
+// and the configuration dialog by User (Cancel while it is empty).
 class MainWindow : public testing::Test {
 protected:
     MainWindow()
@@ -40,6 +48,15 @@ protected:
             Boxes.push_back({Text, Caption, Flags});
             return IDOK;
         };
+        Application->ModalFormHook = [this](TForm& Shown) -> TModalResult {
+            ++Dialogs;
+            auto* form = dynamic_cast<TVaConfigForm*>(&Shown);
+            if (!form) {
+                ADD_FAILURE() << "not the configuration dialog";
+                return mrCancel;
+            }
+            return User ? User(*form) : mrCancel;
+        };
         Form = std::make_unique<TForm1>(nullptr);
         Form->Show();
     }
@@ -47,12 +64,15 @@ protected:
     {
         Form.reset();
         Application->MessageBoxHook = nullptr;
+        Application->ModalFormHook = nullptr;
     }
 
     void PressComSelect() { QTest::mouseClick(Form->Button1->Widget(), Qt::LeftButton); }
 
     ScopedDeviceDirectory Devices;
     std::vector<ShownBox> Boxes;
+    std::function<TModalResult(TVaConfigForm&)> User;
+    int Dialogs = 0;
     std::unique_ptr<TForm1> Form;
 };
 
@@ -79,7 +99,8 @@ TEST_F(MainWindow, CreatesItsComponentsInStoredOrder)
     for (int i = 0; i < Form->ComponentCount(); ++i)
         names.push_back(Form->Components(i)->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Image1", "Label1", "Label2", "Label3", "VaTerminal1", "Button1", "VaComm1",
-                                              "VaTTYEmulation1"}));
+                                              "VaTTYEmulation1", "VaConfigDialog1"}));
+    EXPECT_EQ(Form->VaConfigDialog1->Comm(), Form->VaComm1);
 }
 
 TEST_F(MainWindow, StoredFontNamesResolveToInstalledFaces)
@@ -161,6 +182,173 @@ TEST_F(MainWindow, ClosingWithThePortOpenEndsQuietly)
     next.SetPortNum(7);
     next.Open(); // the device was released
     EXPECT_TRUE(next.Active());
+}
+
+TModalResult PressOk(TVaConfigForm& Dialog)
+{
+    UserClicks(Dialog.Button1);
+    return mrNone;
+}
+
+TEST_F(MainWindow, ComSelectShowsTheDialogOnThePortsStoredSettingsWithThePortClosed)
+{
+    PseudoTerminal pty;
+    Devices.Link("COM7", pty.SlavePath());
+    PressComSelect();
+    ASSERT_TRUE(Form->VaComm1->Active());
+    User = [this](TVaConfigForm& Dialog) {
+        EXPECT_FALSE(Form->VaComm1->Active()) << "closed while the dialog shows";
+        EXPECT_TRUE(Dialog.Widget()->isVisible());
+        EXPECT_EQ(Dialog.Caption(), "COM port configuration");
+        // The dialog's own tests check every control against these settings.
+        EXPECT_EQ(Dialog.COMPORTS->Text(), "COM7");
+        EXPECT_EQ(Dialog.BAUDRATES->Text(), "38400");
+        return mrCancel;
+    };
+    PressComSelect();
+    EXPECT_EQ(Dialogs, 2);
+    EXPECT_TRUE(Form->VaComm1->Active());
+}
+
+struct Choice : testing_support::NamedCase {
+    const char* Rate;
+    const char* UserRate; // typed when Rate is "user"
+    int Stopbits;         // entries of the dialog's groups
+    int Flow;
+    std::function<void(const termios&, const KernelTermios&)> Check;
+};
+
+class MainWindowChoice : public MainWindow, public testing::WithParamInterface<Choice> {};
+
+// The settings reach the device: the far side of the pseudo-terminal reads them.
+TEST_P(MainWindowChoice, OkOpensTheChosenLinkedDeviceWithTheChosenSettings)
+{
+    PseudoTerminal stored, chosen;
+    Devices.Link("COM7", stored.SlavePath());
+    Devices.Link("COM4", chosen.SlavePath());
+    User = [](TVaConfigForm& Dialog) {
+        UserChooses(Dialog.COMPORTS, "COM4");
+        UserChooses(Dialog.BAUDRATES, GetParam().Rate);
+        if (GetParam().UserRate)
+            UserTypes(Dialog.USERBAUDRATE, GetParam().UserRate);
+        UserChooses(Dialog.STOPBITS, GetParam().Stopbits);
+        UserChooses(Dialog.FLOWSETTING, GetParam().Flow);
+        return PressOk(Dialog);
+    };
+    PressComSelect();
+    EXPECT_TRUE(Boxes.empty());
+    ASSERT_TRUE(Form->VaComm1->Active());
+    EXPECT_EQ(Form->VaComm1->PortNum(), 4u);
+    EXPECT_EQ(Form->VaComm1->Handle()->Path(), chosen.SlavePath());
+    termios settings{};
+    ASSERT_EQ(tcgetattr(chosen.SlaveFd(), &settings), 0);
+    GetParam().Check(settings, ReadKernelTermios(chosen.SlaveFd()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MainWindowChoice,
+    testing::Values(Choice{"Rate115200TwoStopBitsXonXoff", "115200", nullptr, 2, 2,
+                           [](const termios& t, const KernelTermios&) {
+                               EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+                               EXPECT_TRUE(t.c_cflag & CSTOPB);
+                               EXPECT_TRUE(t.c_iflag & IXON);
+                               EXPECT_TRUE(t.c_iflag & IXOFF);
+                               EXPECT_FALSE(t.c_cflag & CRTSCTS);
+                           }},
+                    Choice{"UserRate250000OneStopBitNoFlow", "user", "250000", 0, 0,
+                           [](const termios& t, const KernelTermios& k) {
+                               EXPECT_EQ(k.OutputSpeed, 250000u);
+                               EXPECT_FALSE(t.c_cflag & CSTOPB);
+                               EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
+                           }},
+                    Choice{"Rate4800DtrRtsIsNoHandshake", "4800", nullptr, 0, 1,
+                           [](const termios& t, const KernelTermios&) {
+                               EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B4800));
+                               EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
+                               EXPECT_FALSE(t.c_cflag & CRTSCTS);
+                           }}),
+    testing_support::CaseName());
+
+TEST_F(MainWindow, CancelOnAnOpenPortReopensItWithUnchangedSettings)
+{
+    PseudoTerminal pty;
+    Devices.Link("COM7", pty.SlavePath());
+    int opens = 0, closes = 0;
+    Form->VaComm1->OnOpen = [&](TObject*) { ++opens; };
+    Form->VaComm1->OnClose = [&](TObject*) { ++closes; };
+    User = [](TVaConfigForm& Dialog) {
+        UserChooses(Dialog.BAUDRATES, "4800");
+        UserChooses(Dialog.FLOWSETTING, 2);
+        return PressOk(Dialog);
+    };
+    PressComSelect();
+    ASSERT_TRUE(Form->VaComm1->Active());
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.SlaveFd(), &before), 0);
+
+    User = [](TVaConfigForm& Dialog) {
+        UserChooses(Dialog.BAUDRATES, "9600");
+        UserChooses(Dialog.FLOWSETTING, 0);
+        UserChooses(Dialog.STOPBITS, 2);
+        UserClicks(Dialog.Button2);
+        return mrNone;
+    };
+    PressComSelect();
+    EXPECT_TRUE(Boxes.empty());
+    ASSERT_TRUE(Form->VaComm1->Active());
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(Form->VaComm1->Baudrate(), br4800);
+    EXPECT_TRUE(Form->VaComm1->FlowControl()->XonXoffIn());
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.SlaveFd(), &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B4800));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(MainWindow, ANameWithoutADeviceFailsWithItsReasonOnStandardErrorThenAGoodOneOpens)
+{
+    PseudoTerminal pty;
+    Devices.Link("COM7", pty.SlavePath());
+    Devices.Link("COM3", "/dev/pts/nowhere");
+    User = [](TVaConfigForm& Dialog) {
+        UserChooses(Dialog.COMPORTS, "COM3");
+        return PressOk(Dialog);
+    };
+    testing::internal::CaptureStderr();
+    PressComSelect();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Could not open COM-Port");
+    EXPECT_EQ(Boxes[0].Caption, "Error");
+    EXPECT_FALSE(Form->VaComm1->Active());
+    EXPECT_NE(errors.find("could not open COM3 (/dev/pts/nowhere): Specified device not found (COM3).\n"),
+              std::string::npos)
+        << errors;
+
+    User = [](TVaConfigForm& Dialog) {
+        EXPECT_EQ(Dialog.COMPORTS->Text(), "COM3") << "the dialog starts from the port's settings";
+        UserChooses(Dialog.COMPORTS, "COM7");
+        return PressOk(Dialog);
+    };
+    PressComSelect();
+    EXPECT_EQ(Boxes.size(), 1u);
+    ASSERT_TRUE(Form->VaComm1->Active());
+    EXPECT_EQ(Form->VaComm1->Handle()->Path(), pty.SlavePath());
+}
+
+TEST_F(MainWindow, AFailureOfTheDialogGoesToTheCentralHandlerAndNothingOpens)
+{
+    PseudoTerminal pty;
+    Devices.Link("COM7", pty.SlavePath());
+    ExceptionRecorder recorder;
+    Form->VaConfigDialog1->SetComm(nullptr);
+    PressComSelect();
+    EXPECT_EQ(recorder.Messages(), (std::vector<std::string>{"No TVaComm instance assigned."}));
+    EXPECT_EQ(Dialogs, 0);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_FALSE(Form->VaComm1->Active());
 }
 
 TEST_F(MainWindow, TheTerminalPaneHasItsStoredPlaceAndSettings)

@@ -331,6 +331,9 @@ TEST_F(TransmitOnSimulatedDevice, AWriterOnTheMainThreadServesTheThreadsNotices)
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(Port.WriteBuf(chunk.data(), 100), 100);
     ASSERT_TRUE(WaitUntil([&] { return Device->Snapshot().Output.size() == 10000; }));
+    // Closed here: a notice still on its way must not reach the handler after
+    // `empties` has gone.
+    Port.Close();
     EXPECT_GE(empties, 1);
 }
 

@@ -68,6 +68,14 @@ std::vector<std::string> ExceptionRecorder::Messages() const
     return messages;
 }
 
+std::vector<std::string> Entries(const TStringList& List)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < List.Count(); ++i)
+        entries.push_back(List[i]);
+    return entries;
+}
+
 double ProcessCpuSeconds()
 {
     rusage usage{};

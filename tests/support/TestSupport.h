@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/ExceptionHandler.h"
+#include "platform/core/StringList.h"
 
 #include <chrono>
 #include <filesystem>
@@ -49,6 +50,9 @@ private:
     std::vector<Entry> FEntries;
     platform::ExceptionHandler FPrevious;
 };
+
+// A string list's entries, for comparing with a table.
+std::vector<std::string> Entries(const TStringList& List);
 
 // CPU time this process has used so far, user and system, in seconds.
 double ProcessCpuSeconds();

@@ -51,8 +51,9 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    // No display name: Qt would append it to every window title on X11, and the
+    // dialog's title bar must read exactly its caption.
     QApplication::setApplicationName("talmorin-terminal");
-    QApplication::setApplicationDisplayName(QString::fromStdString(FTitle));
 }
 
 void TApplication::Run()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModalResult.h"
 #include "platform/core/Classes.h"
 
 #include <functional>
@@ -55,6 +56,12 @@ public:
 
     // Takes the place of every message box while set: tests answer them here.
     std::function<int(const std::string& Text, const std::string& Caption, unsigned Flags)> MessageBoxHook;
+
+    // Takes the place of the user in every modal form while set: called with the form
+    // shown, it does what the user would (sets values, presses buttons or keys) and
+    // returns the result, or mrNone for the result the form's buttons and keys set
+    // (Cancel when none did). No event loop runs meanwhile.
+    std::function<TModalResult(TForm& Form)> ModalFormHook;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "Forms.h"
 #include "platform/core/ExceptionHandler.h"
 
 #include <QImage>
@@ -97,7 +98,7 @@ void TControl::SetColor(TColor Value)
 
 bool TControl::Visible() const
 {
-    return FWidget && FWidget->isVisible();
+    return FWidget && !FWidget->isHidden();
 }
 
 void TControl::SetVisible(bool Value)
@@ -137,8 +138,20 @@ void TButton::SetCaption(const std::string& Value)
 
 void TButton::Click()
 {
+    if (TForm* form = GetParentForm(this))
+        form->SetModalResult(FModalResult);
     if (OnClick)
         Guarded([this] { OnClick(this); });
+}
+
+bool TButton::Default() const
+{
+    return static_cast<QPushButton*>(Widget())->isDefault();
+}
+
+void TButton::SetDefault(bool Value)
+{
+    static_cast<QPushButton*>(Widget())->setDefault(Value);
 }
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphics.h"
+#include "ModalResult.h"
 #include "platform/core/Classes.h"
 
 #include <QPointer>
@@ -42,6 +43,7 @@ public:
     TColor Color() const noexcept { return FColor; }
     void SetColor(TColor Value);
 
+    // The control's own visibility, whether or not its window is shown yet.
     bool Visible() const;
     void SetVisible(bool Value);
     int TabOrder() const noexcept { return FTabOrder; }
@@ -79,8 +81,22 @@ public:
     explicit TButton(TComponent* AOwner);
     std::string Caption() const;
     void SetCaption(const std::string& Value);
-    // Presses the button as a click of the user would.
+    // Presses the button as a click of the user would: gives the form the button's
+    // modal result, then runs OnClick.
     void Click();
+
+    TModalResult ModalResult() const noexcept { return FModalResult; }
+    void SetModalResult(TModalResult Value) noexcept { FModalResult = Value; }
+    // The default button is pressed by Enter anywhere in its dialog.
+    bool Default() const;
+    void SetDefault(bool Value);
+    // The cancel button is pressed by Escape anywhere in its dialog.
+    bool Cancel() const noexcept { return FCancel; }
+    void SetCancel(bool Value) noexcept { FCancel = Value; }
+
+private:
+    TModalResult FModalResult = mrNone;
+    bool FCancel = false;
 };
 
 class TLabel : public TControl {

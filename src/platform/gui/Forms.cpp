@@ -1,32 +1,91 @@
 #include "Forms.h"
 
 #include "Application.h"
+#include "platform/core/Exceptions.h"
 
 #include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
-// The form's window: tells the form when the user closes it.
-class FormWidget : public QWidget {
+// The form behind a window, forgotten when the form goes first.
+class FormLink {
 public:
-    explicit FormWidget(TForm* Form) : FForm(Form) {}
-    void Detach() { FForm = nullptr; }
+    explicit FormLink(TForm* Form) : FForm(Form) {}
+    virtual ~FormLink() = default;
+    void Detach() noexcept { FForm = nullptr; }
+
+protected:
+    void Closed() const
+    {
+        if (FForm)
+            FForm->WidgetClosed();
+    }
+
+    TForm* FForm;
+};
+
+// The form's window: tells the form when the user closes it. Base is QWidget for a
+// sizeable form and QDialog for a dialog.
+template <typename Base>
+class FormWindow : public Base, public FormLink {
+public:
+    explicit FormWindow(TForm* Form) : FormLink(Form) {}
 
 protected:
     void closeEvent(QCloseEvent* Event) override
     {
-        QWidget::closeEvent(Event);
-        if (FForm && Event->isAccepted())
-            FForm->WidgetClosed();
+        Base::closeEvent(Event);
+        if (Event->isAccepted())
+            Closed();
     }
-
-private:
-    TForm* FForm;
 };
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new FormWidget(this))
+// A dialog window: Escape presses the form's cancel button, the close box gives
+// Cancel while the form is shown modally. Enter is QDialog's: the default button.
+class DialogWindow : public FormWindow<QDialog> {
+public:
+    using FormWindow::FormWindow;
+
+    void reject() override
+    {
+        if (FForm && FForm->ShowingModal())
+            FForm->SetModalResult(mrCancel);
+        else
+            QDialog::reject();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+            if (!FForm || !FForm->PressCancelButton())
+                Event->ignore();
+            return;
+        }
+        QDialog::keyPressEvent(Event);
+    }
+};
+
+namespace {
+
+QWidget* MakeWindow(TForm* Form, TFormBorderStyle BorderStyle)
+{
+    if (BorderStyle == bsDialog)
+        return new DialogWindow(Form);
+    return new FormWindow<QWidget>(Form);
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner, TFormBorderStyle BorderStyle)
+    : TWinControl(AOwner, MakeWindow(this, BorderStyle)), FBorderStyle(BorderStyle)
 {
     Font().SetName("Tahoma");
     Font().SetHeight(-11);
@@ -37,7 +96,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new FormWidget(this))
 TForm::~TForm()
 {
     Destroying();
-    static_cast<FormWidget*>(Widget())->Detach();
+    if (auto* window = dynamic_cast<FormLink*>(Widget()))
+        window->Detach();
     std::vector<TComponent*> controls;
     for (int i = 0; i < ComponentCount(); ++i)
         if (dynamic_cast<TControl*>(Components(i)))
@@ -61,7 +121,10 @@ void TForm::SetCaption(const std::string& Value)
 
 void TForm::SetClientSize(int AWidth, int AHeight)
 {
-    Widget()->resize(AWidth, AHeight);
+    if (FBorderStyle == bsDialog)
+        Widget()->setFixedSize(AWidth, AHeight);
+    else
+        Widget()->resize(AWidth, AHeight);
 }
 
 int TForm::ClientWidth() const
@@ -89,6 +152,63 @@ void TForm::Close()
     Widget()->close();
 }
 
+TModalResult TForm::ShowModal()
+{
+    auto* dialog = dynamic_cast<QDialog*>(Widget());
+    if (!dialog)
+        throw Exception("Cannot show a sizeable form modally");
+    FModalResult = mrNone;
+    if (FPosition == poScreenCenter)
+        CenterOnScreen();
+    FShowingModal = true;
+    // However the showing ends, also by an exception, the form is hidden and modeless.
+    struct Ending {
+        TForm* Form;
+        QDialog* Dialog;
+        ~Ending()
+        {
+            Form->FShowingModal = false;
+            Dialog->hide();
+        }
+    } ending{this, dialog};
+    if (Application && Application->ModalFormHook) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        if (const TModalResult result = Application->ModalFormHook(*this); result != mrNone)
+            FModalResult = result;
+    } else {
+        dialog->exec();
+    }
+    if (FModalResult == mrNone)
+        FModalResult = mrCancel;
+    return FModalResult;
+}
+
+void TForm::SetModalResult(TModalResult Value)
+{
+    FModalResult = Value;
+    if (FShowingModal && Value != mrNone)
+        static_cast<QDialog*>(Widget())->done(Value);
+}
+
+bool TForm::PressCancelButton()
+{
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* button = dynamic_cast<TButton*>(Components(i));
+        if (button && button->Cancel() && button->Visible() && button->Widget()->isEnabled()) {
+            button->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::CenterOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Widget()->move(screen->availableGeometry().center() - Widget()->rect().center());
+}
+
 void TForm::BeginFormLoading()
 {
     BeginLoading();
@@ -98,13 +218,36 @@ void TForm::BeginFormLoading()
 
 void TForm::FinishLoading()
 {
+    ApplyTabOrder();
     for (int i = 0; i < ComponentCount(); ++i)
         Components(i)->Loaded();
     Loaded();
+}
+
+void TForm::ApplyTabOrder()
+{
+    std::vector<TControl*> controls;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(Components(i));
+        if (control && control->Parent() == this && control->TabOrder() >= 0 && control->Widget())
+            controls.push_back(control);
+    }
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1]->Widget(), controls[i]->Widget());
 }
 
 void TForm::WidgetClosed()
 {
     if (Application && Application->MainForm() == this)
         Application->Terminate();
+}
+
+TForm* GetParentForm(TControl* Control)
+{
+    for (TControl* control = Control; control; control = control->Parent())
+        if (auto* form = dynamic_cast<TForm*>(control))
+            return form;
+    return nullptr;
 }

@@ -1,10 +1,11 @@
 #include "DeviceNamespace.h"
 
+#include "SystemPorts.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -57,23 +58,24 @@ std::optional<fs::path> LinkTarget(const fs::path& Link)
     return target.is_absolute() ? target : Link.parent_path() / target;
 }
 
-std::optional<fs::path> FindLink(const std::string& Name)
+} // namespace
+
+std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name)
 {
-    const fs::path dir = DeviceDirectory();
+    if (Name.empty() || Name.find('/') != std::string::npos)
+        return std::nullopt;
     std::error_code error;
-    const fs::path exact = dir / Name;
+    const fs::path exact = Directory / Name;
     if (fs::is_symlink(fs::symlink_status(exact, error)))
         return LinkTarget(exact);
     const std::string wanted = Upper(Name);
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(Directory, error), end; !error && it != end; it.increment(error)) {
         std::error_code linkError;
         if (Upper(it->path().filename().string()) == wanted && it->is_symlink(linkError))
             return LinkTarget(it->path());
     }
     return std::nullopt;
 }
-
-} // namespace
 
 fs::path DeviceDirectory()
 {
@@ -119,12 +121,7 @@ bool SystemDevicePresent(const std::string& DeviceName)
     std::error_code error;
     if (!fs::exists(fs::path("/dev") / DeviceName, error))
         return false;
-    // The 8250 driver makes nodes for ports it never found; their type reads 0.
-    std::ifstream type(fs::path("/sys/class/tty") / DeviceName / "type");
-    int portType = -1;
-    if (type >> portType)
-        return portType != 0;
-    return true;
+    return !UartMissing(fs::path("/sys/class/tty") / DeviceName);
 }
 
 std::optional<fs::path> ResolveDeviceName(const std::string& Name)
@@ -133,7 +130,7 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name)
         return std::nullopt;
     if (Name.find('/') != std::string::npos)
         return fs::path(Name);
-    if (auto link = FindLink(Name))
+    if (auto link = FindDeviceLink(DeviceDirectory(), Name))
         return link;
     const std::string system = FixedDeviceName(ComNumber(Name));
     if (!system.empty() && SystemDevicePresent(system))
@@ -141,13 +138,14 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name)
     return std::nullopt;
 }
 
-std::vector<DeviceLink> ListDeviceLinks()
+std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
 {
     std::vector<DeviceLink> links;
     std::error_code error;
-    for (fs::directory_iterator it(DeviceDirectory(), error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(Directory, error), end; !error && it != end; it.increment(error)) {
         std::error_code linkError;
-        if (!it->is_symlink(linkError))
+        // A dot name is a link LinkDevice is still building.
+        if (it->path().filename().string().starts_with('.') || !it->is_symlink(linkError))
             continue;
         const fs::path target = fs::read_symlink(it->path(), linkError);
         if (!linkError)

@@ -39,8 +39,14 @@ struct DeviceLink {
     std::filesystem::path Target;     // "/dev/pts/3"
 };
 
-// The links in the directory, ordered by COM number, then by name.
-std::vector<DeviceLink> ListDeviceLinks();
+// The links in Directory (the links directory unless given), ordered by COM number,
+// then by name, so COM2 comes before COM10.
+std::vector<DeviceLink> ListDeviceLinks(const std::filesystem::path& Directory = DeviceDirectory());
+
+// The target of the link Name in Directory (letter case ignored; a relative target
+// counts from Directory), or nullopt when there is no such link.
+std::optional<std::filesystem::path> FindDeviceLink(const std::filesystem::path& Directory,
+                                                    const std::string& Name);
 
 // Makes Name stand for Target, replacing an existing link of that name in one step.
 // Throws std::filesystem::filesystem_error when the directory cannot be written.

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+// The message box after a failed open keeps its fixed text; the reason goes to
+// standard error so that it is not lost: the port's name, what the name stands for,
+// and the exception's message. A refusal for want of permission (EACCES) adds how to
+// get access.
+void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode);

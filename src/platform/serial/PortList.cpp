@@ -1,0 +1,56 @@
+#include "PortList.h"
+
+#include "DeviceNamespace.h"
+#include "SystemPorts.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace serial {
+namespace {
+
+// Text, followed by the USB product of Device when that is one of the system's ttys.
+std::string WithUsbDescription(std::string Text, const fs::path& Device, const fs::path& SysfsRoot)
+{
+    if (Device.parent_path() == "/dev") {
+        if (const std::string usb = UsbDescription(SysfsRoot, Device.filename().string()); !usb.empty())
+            Text += ", " + usb;
+    }
+    return Text;
+}
+
+} // namespace
+
+PortListSources SystemPortListSources()
+{
+    return {"/sys", DeviceDirectory()};
+}
+
+void GetComPortNames(TStringList& Value, const PortListSources& Sources)
+{
+    Value.Clear();
+    for (const std::string& device : ListSystemPorts(Sources.SysfsRoot))
+        Value.Add("COM" + std::to_string(FixedComNumber(device)));
+    for (const DeviceLink& link : ListDeviceLinks(Sources.LinksDirectory))
+        if (Value.IndexOf(link.Name) < 0)
+            Value.Add(link.Name);
+}
+
+std::string DescribeComPort(const std::string& Name, const PortListSources& Sources)
+{
+    if (auto target = FindDeviceLink(Sources.LinksDirectory, Name)) {
+        // Shown as written; a link through /dev/serial/by-id still names its product.
+        std::error_code error;
+        const fs::path device = fs::weakly_canonical(*target, error);
+        return WithUsbDescription(target->lexically_normal().string(), error ? fs::path() : device,
+                                  Sources.SysfsRoot);
+    }
+    const std::string device = FixedDeviceName(ComNumber(Name));
+    if (device.empty() || !SystemPortListed(Sources.SysfsRoot, device))
+        return {};
+    const fs::path path = fs::path("/dev") / device;
+    return WithUsbDescription(path.string(), path, Sources.SysfsRoot);
+}
+
+} // namespace serial

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/core/StringList.h"
+
+#include <filesystem>
+#include <string>
+
+// The list of COM names the port configuration dialog offers, and what each opens.
+namespace serial {
+
+// Where the list comes from: sysfs for the system's serial devices, and the links
+// directory of the device namespace.
+struct PortListSources {
+    std::filesystem::path SysfsRoot;
+    std::filesystem::path LinksDirectory;
+};
+
+// "/sys" and the links directory the program uses.
+PortListSources SystemPortListSources();
+
+// Empties Value, then appends the COM names of the system's serial devices in COM
+// number order, then the names of the links in their order, each unless a name equal
+// to it without regard to letter case is listed already. Never sorted afterwards;
+// nothing that cannot be read is an error.
+void GetComPortNames(TStringList& Value, const PortListSources& Sources);
+
+// What Name opens, for the user to see: a link's target, or the system device with
+// its USB product and serial number where sysfs has them ("/dev/ttyACM0, u-blox GNSS
+// receiver"). A link wins, as when the port opens. Empty when Name opens nothing.
+std::string DescribeComPort(const std::string& Name, const PortListSources& Sources);
+
+} // namespace serial

@@ -1,0 +1,120 @@
+#include "platform/gui/ComboBox.h"
+#include "platform/gui/Forms.h"
+
+#include "ControlOnForm.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ComboBox : public ControlOnForm<TComboBox> {
+protected:
+    ComboBox() { Box->SetBounds(10, 10, 145, 21); }
+
+    QComboBox* Widget() const { return static_cast<QComboBox*>(Box->Widget()); }
+
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < Box->Items().Count(); ++i)
+            entries.push_back(Box->Items()[i]);
+        return entries;
+    }
+
+    TComboBox* const Box = Placed;
+};
+
+TEST_F(ComboBox, IsADropDownListWithoutTyping)
+{
+    EXPECT_FALSE(Widget()->isEditable());
+    EXPECT_EQ(Box->ItemIndex(), -1);
+    EXPECT_EQ(Box->Text(), "");
+}
+
+TEST_F(ComboBox, ChangingTheEntriesKeepsTheSelectionAsItWas)
+{
+    Box->Items().Add("COM1");
+    Box->Items().Add("COM2");
+    EXPECT_EQ(Box->ItemIndex(), -1) << "adding selects nothing";
+    Box->SetItemIndex(1);
+    Box->Items().Add("COM3");
+    EXPECT_EQ(Box->ItemIndex(), 1);
+    EXPECT_EQ(Box->Text(), "COM2");
+
+    TStringList list;
+    for (const char* name : {"COM7", "com7", "COM10"})
+        list.Add(name);
+    Box->Items().Assign(list);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"COM7", "com7", "COM10"}));
+    EXPECT_EQ(Box->ItemIndex(), -1) << "new entries, no selection";
+    Box->SetItemIndex(5);
+    EXPECT_EQ(Box->ItemIndex(), -1);
+    EXPECT_EQ(Box->Text(), "");
+    Box->SetItemIndex(2);
+    Box->Items().Clear();
+    EXPECT_EQ(Box->ItemIndex(), -1);
+    EXPECT_EQ(Box->Items().Count(), 0);
+    EXPECT_THROW(Box->Items()[0], EStringListError);
+}
+
+TEST_F(ComboBox, IndexOfFindsTheExactTextWithoutRegardToCase)
+{
+    for (const char* name : {"COM1", "COM12", "gps"})
+        Box->Items().Add(name);
+    EXPECT_EQ(Box->Items().IndexOf("com12"), 1);
+    EXPECT_EQ(Box->Items().IndexOf("GPS"), 2);
+    EXPECT_EQ(Box->Items().IndexOf("COM"), -1);
+    EXPECT_EQ(Box->Items().IndexOf("COM123"), -1);
+}
+
+TEST_F(ComboBox, ShowsDescriptionsBesideTheEntriesAndAsToolTips)
+{
+    Box->Items().Add("COM7");
+    Box->Items().Add("COM65");
+    Box->SetItemDescription(1, "/dev/ttyACM0, u-blox GNSS receiver");
+    Box->SetItemIndex(1);
+
+    EXPECT_EQ(Box->Text(), "COM65") << "the entry itself stays the bare name";
+    EXPECT_EQ(Widget()->currentText(), "COM65");
+    EXPECT_EQ(Box->ItemListText(0), "COM7");
+    EXPECT_EQ(Box->ItemListText(1), "COM65 \u2014 /dev/ttyACM0, u-blox GNSS receiver");
+    EXPECT_EQ(Widget()->itemData(1, Qt::ToolTipRole).toString().toStdString(), Box->ItemListText(1));
+    EXPECT_EQ(Box->ItemDescription(1), "/dev/ttyACM0, u-blox GNSS receiver");
+
+    Form.Show();
+    Widget()->showPopup();
+    QAbstractItemView* list = Widget()->view();
+    ASSERT_TRUE(list->isVisible());
+    const int textWidth = QFontMetrics(list->font()).horizontalAdvance(QString::fromStdString(Box->ItemListText(1)));
+    EXPECT_GE(list->viewport()->width(), textWidth) << "the open list is wide enough for the description";
+    EXPECT_GE(list->sizeHintForColumn(0), textWidth);
+    Widget()->hidePopup();
+}
+
+TEST_F(ComboBox, OnChangeFiresWhenTheUserChoosesNotWhenTheProgramSelects)
+{
+    for (const char* rate : {"user", "110", "300"})
+        Box->Items().Add(rate);
+    std::vector<int> changes;
+    Box->OnChange = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, Box);
+        changes.push_back(Box->ItemIndex());
+    };
+    Box->SetItemIndex(0);
+    EXPECT_TRUE(changes.empty());
+    Form.Show();
+    QTest::keyClick(Widget(), Qt::Key_Down);
+    QTest::keyClick(Widget(), Qt::Key_Down);
+    EXPECT_EQ(changes, (std::vector<int>{1, 2}));
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/PortList.h"
+#include "platform/serial/SystemPorts.h"
+
+#include "TemporaryDirectory.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testing_support::TemporaryDirectory;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+void WriteFile(const fs::path& File, const std::string& Text)
+{
+    fs::create_directories(File.parent_path());
+    std::ofstream(File) << Text << '\n';
+}
+
+// A sysfs tree as the kernel lays it out for ttys: class/tty/<name> with a device
+// link into devices/ for hardware, none for virtual terminals.
+class FakeSysfs {
+public:
+    explicit FakeSysfs(fs::path Root) : FRoot(std::move(Root)) { fs::create_directories(FRoot / "class/tty"); }
+
+    const fs::path& Root() const { return FRoot; }
+
+    // An on-board port; the 8250 driver gives type 0 to ports where it found no UART.
+    void AddUart(const std::string& Name, int Type) const
+    {
+        const fs::path device = FRoot / "devices/platform/serial8250" / Name;
+        fs::create_directories(device);
+        AddTty(Name, device);
+        WriteFile(FRoot / "class/tty" / Name / "type", std::to_string(Type));
+    }
+
+    // A USB port: ttyACM's device is the USB interface, ttyUSB's a port below it.
+    void AddUsb(const std::string& Name, const std::string& Product, const std::string& Serial) const
+    {
+        const fs::path usb = FRoot / "devices/pci0000:00/usb1" / ("1-" + std::to_string(++FNextUsb));
+        WriteFile(usb / "idVendor", "1546");
+        if (!Product.empty())
+            WriteFile(usb / "product", Product);
+        if (!Serial.empty())
+            WriteFile(usb / "serial", Serial);
+        fs::path device = usb / (usb.filename().string() + ":1.0");
+        if (Name.starts_with("ttyUSB"))
+            device /= Name;
+        fs::create_directories(device);
+        AddTty(Name, device);
+    }
+
+    // A tty the kernel makes without hardware (tty0, console): no device link.
+    void AddVirtual(const std::string& Name) const { fs::create_directories(FRoot / "class/tty" / Name); }
+
+private:
+    void AddTty(const std::string& Name, const fs::path& Device) const
+    {
+        const fs::path tty = FRoot / "class/tty" / Name;
+        fs::create_directories(tty);
+        fs::create_directory_symlink(fs::relative(Device, tty), tty / "device");
+    }
+
+    fs::path FRoot;
+    mutable int FNextUsb = 0;
+};
+
+class PortList : public testing::Test {
+protected:
+    PortList() : Sysfs(Files.Path() / "sys"), Sources{Sysfs.Root(), Files.Path() / "devices"}
+    {
+        fs::create_directories(Sources.LinksDirectory);
+    }
+
+    void Link(const std::string& Name, const fs::path& Target) const
+    {
+        fs::create_symlink(Target, Sources.LinksDirectory / Name);
+    }
+
+    Names Listed() const
+    {
+        TStringList list;
+        list.Add("stale");
+        serial::GetComPortNames(list, Sources);
+        return testing_support::Entries(list);
+    }
+
+    TemporaryDirectory Files;
+    FakeSysfs Sysfs;
+    serial::PortListSources Sources;
+};
+
+TEST_F(PortList, AnEmptySystemGivesAnEmptyListAndEmptiesTheOneGiven)
+{
+    Sysfs.AddVirtual("tty0");
+    Sysfs.AddVirtual("console");
+    EXPECT_EQ(Listed(), Names{});
+}
+
+TEST_F(PortList, MissingPlacesGiveNothingAndNoError)
+{
+    const serial::PortListSources nowhere{Files.Path() / "no-sys", Files.Path() / "no-links"};
+    TStringList list;
+    list.Add("stale");
+    serial::GetComPortNames(list, nowhere);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(PortList, SystemDevicesComeFirstInComNumberOrderThenLinksInNameOrder)
+{
+    Sysfs.AddUsb("ttyACM0", "u-blox GNSS receiver", "");
+    Sysfs.AddUart("ttyS1", 4);
+    Sysfs.AddUsb("ttyUSB0", "", "");
+    Sysfs.AddUart("ttyS0", 4);
+    Sysfs.AddUart("ttyAMA0", 0); // only ttyS nodes are judged by their type
+    Sysfs.AddVirtual("tty1");
+    Link("GPS", "/dev/pts/9");
+    Link("COM10", "/dev/pts/10");
+    Link("COM3", "/dev/pts/3");
+    EXPECT_EQ(Listed(), (Names{"COM1", "COM2", "COM33", "COM65", "COM97", "COM3", "COM10", "GPS"}));
+}
+
+TEST_F(PortList, ATtySNodeWithoutAUartIsNotListed)
+{
+    Sysfs.AddUart("ttyS0", 0);
+    Sysfs.AddUart("ttyS1", 0);
+    Sysfs.AddUart("ttyS4", 1);
+    EXPECT_EQ(Listed(), (Names{"COM5"}));
+}
+
+TEST_F(PortList, ANameOnBothRoadsIsListedOnceAtItsFirstPlaceWhateverItsCase)
+{
+    Sysfs.AddUart("ttyS2", 4);
+    Sysfs.AddUart("ttyS4", 4);
+    Link("com3", "/dev/pts/3");
+    Link("COM4", "/dev/pts/4");
+    Link("COM5", "/dev/pts/5");
+    EXPECT_EQ(Listed(), (Names{"COM3", "COM5", "COM4"}));
+}
+
+TEST_F(PortList, Com10PrecedesCom2OnlyAsTheRoadsOrdersSay)
+{
+    Sysfs.AddUart("ttyS9", 4); // COM10
+    Link("COM2", "/dev/pts/2");
+    Link("COM11", "/dev/pts/11");
+    EXPECT_EQ(Listed(), (Names{"COM10", "COM2", "COM11"}));
+}
+
+TEST_F(PortList, TheLinksOwnDuplicatesCountToo)
+{
+    Link("COM7", "/dev/pts/7");
+    Link("com7", "/dev/pts/8");
+    Link(".COM8.new.42", "/dev/pts/8"); // a link still being made
+    fs::create_directory(Sources.LinksDirectory / "COM9"); // not a link
+    EXPECT_EQ(Listed(), (Names{"COM7"}));
+}
+
+struct Description {
+    const char* Name;
+    const char* Text;
+};
+
+std::ostream& operator<<(std::ostream& out, const Description& d)
+{
+    return out << (*d.Name ? d.Name : "(empty name)");
+}
+
+class PortDescriptions : public PortList, public testing::WithParamInterface<Description> {};
+
+TEST_P(PortDescriptions, SayWhatANameOpens)
+{
+    Sysfs.AddUart("ttyS0", 4);
+    Sysfs.AddUart("ttyS1", 0);
+    Sysfs.AddUsb("ttyACM0", "u-blox GNSS receiver", "");
+    Sysfs.AddUsb("ttyUSB0", "USB-Serial Controller", "A1B2C3");
+    Sysfs.AddUsb("ttyUSB1", "", "0042");
+    Sysfs.AddUsb("ttyACM1", "", "");
+    Link("COM7", "/dev/pts/3");
+    Link("COM65", "/dev/pts/4"); // a link wins over the system device
+    Link("COM5", "/dev/ttyUSB0");
+    EXPECT_EQ(serial::DescribeComPort(GetParam().Name, Sources), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortDescriptions,
+    testing::Values(Description{"COM7", "/dev/pts/3"}, Description{"com7", "/dev/pts/3"},
+                    Description{"COM65", "/dev/pts/4"}, Description{"COM66", "/dev/ttyACM1"},
+                    Description{"COM33", "/dev/ttyUSB0, USB-Serial Controller, serial number A1B2C3"},
+                    Description{"COM34", "/dev/ttyUSB1, serial number 0042"},
+                    Description{"COM5", "/dev/ttyUSB0, USB-Serial Controller, serial number A1B2C3"},
+                    Description{"COM1", "/dev/ttyS0"}, Description{"COM2", ""}, Description{"COM8", ""},
+                    Description{"", ""}, Description{"GPS", ""}));
+
+TEST_F(PortList, ARelativeLinkIsDescribedByThePathItReaches)
+{
+    Link("COM6", "../by-id/../gps");
+    EXPECT_EQ(serial::DescribeComPort("COM6", Sources), (Files.Path() / "gps").string());
+}
+
+TEST_F(PortList, AUsbReceiverNamesItsProduct)
+{
+    Sysfs.AddUsb("ttyACM0", "u-blox GNSS receiver", "");
+    EXPECT_EQ(serial::DescribeComPort("COM65", Sources), "/dev/ttyACM0, u-blox GNSS receiver");
+    EXPECT_EQ(serial::UsbDescription(Sysfs.Root(), "ttyS0"), "");
+}
+
+TEST_F(PortList, TheUsbDeviceIsNotLookedForAboveTheSysfsRoot)
+{
+    // A device just below the root, and a vendor id beside the root.
+    WriteFile(Files.Path() / "idVendor", "1546");
+    WriteFile(Files.Path() / "product", "not this one");
+    fs::create_directories(Sysfs.Root() / "devices/ttyACM0");
+    fs::create_directories(Sysfs.Root() / "class/tty/ttyACM0");
+    fs::create_directory_symlink("../../../devices/ttyACM0", Sysfs.Root() / "class/tty/ttyACM0/device");
+    EXPECT_EQ(serial::DescribeComPort("COM65", Sources), "/dev/ttyACM0");
+}
+
+TEST(DeviceLinks, AreListedInNameOrderWithoutLinksBeingMade)
+{
+    TemporaryDirectory dir;
+    for (const char* name : {"COM10", "GPS", "COM2", ".COM3.new.1", "AIS"})
+        fs::create_symlink("/dev/null", dir.Path() / name);
+    std::vector<std::string> names;
+    for (const auto& link : serial::ListDeviceLinks(dir.Path()))
+        names.push_back(link.Name);
+    EXPECT_EQ(names, (Names{"COM2", "COM10", "AIS", "GPS"}));
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#include "GuiUser.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+void UserChooses(TComboBox* Box, const std::string& Entry)
+{
+    const int index = Box->Items().IndexOf(Entry);
+    ASSERT_GE(index, 0) << Entry;
+    QTest::keyClick(Box->Widget(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(Box->Widget(), Qt::Key_Down);
+    ASSERT_EQ(Box->ItemIndex(), index) << Entry;
+}
+
+void UserChooses(TRadioGroup* Group, int Index)
+{
+    QRadioButton* button = Group->Widget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly).at(Index);
+    // On the round mark, which every style counts as the button.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    ASSERT_EQ(Group->ItemIndex(), Index);
+}
+
+void UserTypes(TSpinEdit* Edit, const std::string& Text)
+{
+    auto* field = Edit->Widget()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QString::fromStdString(Text));
+}
+
+void UserClicks(TButton* Button)
+{
+    QTest::mouseClick(Button->Widget(), Qt::LeftButton);
+}
+
+} // namespace testing_support

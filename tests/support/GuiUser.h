@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/gui/ComboBox.h"
+#include "platform/gui/RadioGroup.h"
+#include "platform/gui/SpinEdit.h"
+
+#include <string>
+
+// What a user does with the controls, through Qt's own key and mouse handling.
+namespace testing_support {
+
+// Picks Entry in a drop-down list with the keyboard (Home, then Down), as each step
+// tells the box's OnChange.
+void UserChooses(TComboBox* Box, const std::string& Entry);
+// Clicks the radio button of Index.
+void UserChooses(TRadioGroup* Group, int Index);
+// Replaces the field's text by typing Text.
+void UserTypes(TSpinEdit* Edit, const std::string& Text);
+void UserClicks(TButton* Button);
+
+} // namespace testing_support
