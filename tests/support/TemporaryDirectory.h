@@ -13,7 +13,7 @@ class TemporaryDirectory {
 public:
     TemporaryDirectory()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talmorin-talker-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "talmorin-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         FPath = pattern;
