@@ -8,6 +8,7 @@
 
 class QApplication;
 class TForm;
+class TSaveDialog;
 
 inline constexpr unsigned MB_OK = 0x00000000;
 inline constexpr unsigned MB_ICONSTOP = 0x00000010;
@@ -55,6 +56,10 @@ public:
 
     // Takes the place of every message box while set: tests answer them here.
     std::function<int(const std::string& Text, const std::string& Caption, unsigned Flags)> MessageBoxHook;
+
+    // Takes the place of every file chooser while set: tests set the dialog's file
+    // name and check box here and return whether the user confirmed.
+    std::function<bool(TSaveDialog& Dialog)> SaveDialogHook;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class TPopupMenu;
 class TWinControl;
 
 // A visual component: a component that holds a Qt widget. The control owns its
@@ -47,10 +48,16 @@ public:
     int TabOrder() const noexcept { return FTabOrder; }
     void SetTabOrder(int Value);
 
+    // The menu that the right mouse button brings up over the control; none by default.
+    TPopupMenu* PopupMenu() const noexcept { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+
     TNotifyEvent OnClick;
 
 protected:
     TControl(TComponent* AOwner, QWidget* Widget);
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Asked before every change of size; may adjust the proposal or refuse it.
     virtual bool CanResize(int& NewWidth, int& NewHeight);
@@ -66,6 +73,7 @@ private:
     bool FParentFont = true;
     TColor FColor = clBtnFace;
     int FTabOrder = -1;
+    TPopupMenu* FPopupMenu = nullptr;
 };
 
 // A control that can hold other controls.
