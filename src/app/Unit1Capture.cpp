@@ -7,20 +7,16 @@ void TForm1::CreateContextMenu()
     PopupMenu1->SetName("PopupMenu1");
     PopupMenu1->OnPopup = [this](TObject* Sender) { PopupMenu1Popup(Sender); };
 
-    CaptureToFile1 = new TMenuItem(PopupMenu1);
-    CaptureToFile1->SetName("CaptureToFile1");
-    CaptureToFile1->SetCaption("Capture to file\u2026");
-    CaptureToFile1->OnClick = [this](TObject* Sender) { CaptureToFile1Click(Sender); };
-
-    StopCapture1 = new TMenuItem(PopupMenu1);
-    StopCapture1->SetName("StopCapture1");
-    StopCapture1->SetCaption("Stop capture");
-    StopCapture1->OnClick = [this](TObject* Sender) { StopCapture1Click(Sender); };
-
-    ClearScreen1 = new TMenuItem(PopupMenu1);
-    ClearScreen1->SetName("ClearScreen1");
-    ClearScreen1->SetCaption("Clear screen");
-    ClearScreen1->OnClick = [this](TObject* Sender) { ClearScreen1Click(Sender); };
+    auto addItem = [this](const char* Name, const char* Caption, void (TForm1::*Click)(TObject*)) {
+        auto* item = new TMenuItem(PopupMenu1);
+        item->SetName(Name);
+        item->SetCaption(Caption);
+        item->OnClick = [this, Click](TObject* Sender) { (this->*Click)(Sender); };
+        return item;
+    };
+    CaptureToFile1 = addItem("CaptureToFile1", "Capture to file\u2026", &TForm1::CaptureToFile1Click);
+    StopCapture1 = addItem("StopCapture1", "Stop capture", &TForm1::StopCapture1Click);
+    ClearScreen1 = addItem("ClearScreen1", "Clear screen", &TForm1::ClearScreen1Click);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
@@ -48,7 +44,9 @@ void TForm1::CaptureToFile1Click(TObject*)
     try {
         VaTerminal1->SetCaptureFile(SaveDialog1->FileName());
     } catch (...) {
+        // Off, with the name kept for the next try.
         VaTerminal1->SetCapture(false);
+        VaTerminal1->SetCaptureFile(SaveDialog1->FileName());
         FCaptureStatus->Refresh();
         throw;
     }

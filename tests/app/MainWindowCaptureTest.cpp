@@ -326,6 +326,7 @@ TEST_F(CaptureWindow, AFileTheMenuCannotOpenIsReportedAtOnceAndCaptureStaysOff)
     EXPECT_EQ(Boxes, (std::vector<std::string>{"Cannot open capture file \"" + Path("dir").string() + "\": " +
                                                SysErrorMessage(EISDIR)}));
     EXPECT_FALSE(Terminal().Capture());
+    EXPECT_EQ(Terminal().CaptureFile(), Path("dir").string()) << "kept for the next try";
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
 }
 
