@@ -1,6 +1,5 @@
 // Capture in the program's window: received bytes reach the file unchanged, faults
 // never hide them, and the user reaches it all through the terminal's context menu.
-#define QTEST_QPA_MOUSE_HANDLING // clicks go through the window system, as a user's do
 #include "app/Unit1.h"
 #include "platform/core/SystemError.h"
 #include "platform/gui/Application.h"
@@ -10,6 +9,7 @@
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
+#include "UserMouse.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,6 +77,8 @@ protected:
         };
         Form = std::make_unique<TForm1>(nullptr);
         Form->Show();
+        // Clicks go through the window, which must be on the screen first.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
     }
     ~CaptureWindow() override
     {
@@ -122,16 +124,22 @@ protected:
         bool Append;
     };
 
+    // Right-clicks the terminal pane: the menu that comes up.
+    QMenu* OpenMenu() const
+    {
+        UserRightClicks(Terminal().Widget());
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
     // Right-clicks the terminal pane and chooses the item with this text.
     void ChooseFromMenu(const QString& Text)
     {
-        QTest::mouseClick(Terminal().Widget(), Qt::RightButton);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QMenu* menu = OpenMenu();
         ASSERT_NE(menu, nullptr) << "no context menu";
         for (QAction* action : menu->actions()) {
             if (action->text() == Text) {
                 ASSERT_TRUE(action->isEnabled()) << Text.toStdString();
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                UserChoosesItem(menu, action);
                 return;
             }
         }
@@ -271,6 +279,8 @@ TEST_F(CaptureWindow, TheContextMenuCapturesAppendsAndStops)
     };
 
     arrive("before");
+    Form->Button1->Widget()->setFocus();
+    ASSERT_FALSE(Terminal().Focused());
     Choices.push_back({capture.string(), false});
     ChooseFromMenu("Capture to file\u2026");
     EXPECT_TRUE(Terminal().Focused()) << "the right button focuses the pane";
@@ -293,8 +303,7 @@ TEST_F(CaptureWindow, TheContextMenuCapturesAppendsAndStops)
 TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
 {
     auto itemEnabled = [&](const QString& Text) {
-        QTest::mouseClick(Terminal().Widget(), Qt::RightButton);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QMenu* menu = OpenMenu();
         EXPECT_NE(menu, nullptr);
         bool enabled = false;
         QStringList texts;

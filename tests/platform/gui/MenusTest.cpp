@@ -1,11 +1,11 @@
 // Popup menus on real widgets: the right button brings them up, an item's click runs
 // its handler, and a menu that goes is forgotten by its control.
-#define QTEST_QPA_MOUSE_HANDLING // clicks go through the window system, as a user's do
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/core/Exceptions.h"
 
 #include "TestSupport.h"
+#include "UserMouse.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +40,7 @@ protected:
 
     static void Choose(QMenu* Shown, TMenuItem* Item)
     {
-        QTest::mouseClick(Shown, Qt::LeftButton, {}, Shown->actionGeometry(Item->Action()).center());
+        UserChoosesItem(Shown, Item->Action());
     }
 
     TForm Form{nullptr};
@@ -61,7 +61,7 @@ TEST_F(PopupMenu, TheRightButtonBringsItUpAndAnItemRunsItsClick)
     First->OnClick = [&](TObject*) { events.push_back("first"); };
     Second->OnClick = [&](TObject* Sender) { events.push_back(Sender == Second ? "second" : "?"); };
 
-    QTest::mouseClick(Button->Widget(), Qt::RightButton);
+    UserRightClicks(Button->Widget());
     QMenu* shown = ShownMenu();
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->actions().size(), 2);
@@ -75,11 +75,11 @@ TEST_F(PopupMenu, TheRightButtonBringsItUpAndAnItemRunsItsClick)
 
 TEST_F(PopupMenu, AControlWithoutOneShowsNone)
 {
-    QTest::mouseClick(Button->Widget(), Qt::RightButton);
+    UserRightClicks(Button->Widget());
     EXPECT_EQ(ShownMenu(), nullptr);
     Button->SetPopupMenu(Menu);
     Button->SetPopupMenu(nullptr);
-    QTest::mouseClick(Button->Widget(), Qt::RightButton);
+    UserRightClicks(Button->Widget());
     EXPECT_EQ(ShownMenu(), nullptr);
 }
 
@@ -106,7 +106,7 @@ TEST_F(PopupMenu, AMenuThatGoesIsForgottenByItsControlAndAControlByItsMenu)
     other->SetPopupMenu(elsewhere.get());
     elsewhere.reset();
     EXPECT_EQ(other->PopupMenu(), nullptr);
-    QTest::mouseClick(other->Widget(), Qt::RightButton);
+    UserRightClicks(other->Widget());
     EXPECT_EQ(ShownMenu(), nullptr);
 }
 
