@@ -23,12 +23,13 @@ void TVaTerminal::SetCapture(bool Value)
         return;
     FCaptureFailed = false;
     FCaptureOpenError = 0;
-    if (Value)
+    if (Value) {
         // Reported by the first block, not here: a stored form turns capture on before
         // it has read the name.
         FCaptureOpenError = FFileCapt.Open(FCaptureFile, FCaptureAppend);
-    else
+    } else {
         FFileCapt.Close();
+    }
     FCapture = Value;
 }
 
@@ -64,16 +65,15 @@ std::exception_ptr TVaTerminal::CaptureData(PVaData Data, int Count)
         return nullptr;
     // A capture that cannot be written must not hide the block: the fault is reported
     // once, and the block goes on to the report and the screen.
-    try {
-        if (!FFileCapt.IsOpen())
-            throw CaptureError("open", FCaptureFile, FCaptureOpenError);
-        if (const int error = FFileCapt.Write(Data, static_cast<std::size_t>(Count)))
-            throw CaptureError("write", FCaptureFile, error);
-    } catch (const EInOutError&) {
+    if (FFileCapt.IsOpen()) {
+        const int error = FFileCapt.Write(Data, static_cast<std::size_t>(Count));
+        if (error == 0)
+            return nullptr;
         FCaptureFailed = true;
-        return std::current_exception();
+        return std::make_exception_ptr(CaptureError("write", FCaptureFile, error));
     }
-    return nullptr;
+    FCaptureFailed = true;
+    return std::make_exception_ptr(CaptureError("open", FCaptureFile, FCaptureOpenError));
 }
 
 void TVaTerminal::ReportCaptureFault(const std::exception_ptr& Fault)
