@@ -73,12 +73,13 @@ QImage MakeWindowIcon()
     return icon.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
 }
 
-QImage MakeApplicationIcon()
+QImage MakeApplicationIcon(int Size)
 {
-    QImage icon(64, 64, QImage::Format_ARGB32);
+    QImage icon(Size, Size, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(Size / 64.0, Size / 64.0);
     QLinearGradient background(0, 0, 0, 64);
     background.setColorAt(0, sea);
     background.setColorAt(1, navy);

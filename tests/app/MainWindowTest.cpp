@@ -13,6 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -155,6 +161,120 @@ TEST_F(MainWindow, ClosingWithThePortOpenEndsQuietly)
     next.SetPortNum(7);
     next.Open(); // the device was released
     EXPECT_TRUE(next.Active());
+}
+
+TEST_F(MainWindow, TheTerminalPaneHasItsStoredPlaceAndSettings)
+{
+    TVaTerminal* terminal = Form->VaTerminal1;
+    EXPECT_EQ(terminal->Widget()->geometry(), QRect(151, 8, 574, 350)) << "82 x 25 cells of 7 x 14";
+    EXPECT_EQ(terminal->Columns(), 82);
+    EXPECT_EQ(terminal->Rows(), 25);
+    EXPECT_EQ(terminal->CharWidth(), 7);
+    EXPECT_EQ(terminal->LineHeight(), 14);
+    EXPECT_EQ(terminal->Font().Name(), "Terminal");
+    EXPECT_EQ(terminal->Font().Color(), clWhite);
+    EXPECT_EQ(terminal->Color(), clBlack);
+    EXPECT_EQ(terminal->CursorType(), crsBlock);
+    EXPECT_EQ(terminal->BlinkTime(), 200);
+    EXPECT_FALSE(terminal->WantAllKeys());
+    EXPECT_FALSE(terminal->LocalEcho());
+    EXPECT_EQ(terminal->Comm(), Form->VaComm1);
+    EXPECT_EQ(terminal->Emulation(), Form->VaTTYEmulation1);
+    EXPECT_EQ(Form->VaTTYEmulation1->Terminal(), terminal);
+}
+
+TEST_F(MainWindow, TabGoesFromTheTerminalToComSelect)
+{
+    Form->Widget()->activateWindow();
+    QApplication::setActiveWindow(Form->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
+    Form->VaTerminal1->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->VaTerminal1->Focused(); }));
+    QTest::keyClick(Form->VaTerminal1->Widget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Button1->Widget()->hasFocus(); }));
+}
+
+// The far side of the port the window opens: what it sends shows in the pane, what
+// the user types reaches it.
+class MainWindowOnPort : public MainWindow {
+protected:
+    MainWindowOnPort()
+    {
+        Devices.Link("COM7", Far.SlavePath());
+        PressComSelect();
+    }
+
+    std::string Received(std::size_t Count)
+    {
+        std::string received;
+        (void)QTest::qWaitFor(
+            [&] {
+                char buffer[256];
+                pollfd ready{Far.MasterFd(), POLLIN, 0};
+                while (received.size() < Count && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+                    const ssize_t n = read(Far.MasterFd(), buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    received.append(buffer, static_cast<std::size_t>(n));
+                }
+                return received.size() >= Count;
+            },
+            20000);
+        return received;
+    }
+
+    PseudoTerminal Far;
+};
+
+TEST_F(MainWindowOnPort, ReceivedNmeaShowsInThePane)
+{
+    ASSERT_TRUE(Form->VaComm1->Active());
+    Far.Send("$GPGGA,092750.000,5321.6802,N,00630.3372,W,1,8,1.03,61.7,M,55.2,M,,*76\r\n$GPRMC");
+    TVaTerminal* terminal = Form->VaTerminal1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal->CaretX() == 6; }, 20000));
+    std::string line;
+    for (const TVaTerminalChar& cell : terminal->Buffer().GetLine(1))
+        line.push_back(cell.Ch);
+    EXPECT_EQ(line.substr(0, 20), "$GPGGA,092750.000,53");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !terminal->PaintPending(); }, 20000));
+    const QImage shot = terminal->Widget()->grab().toImage();
+    int lit = 0;
+    for (int y = 350 - 28; y < 350 - 14; ++y)
+        for (int x = 0; x < 574; ++x)
+            lit += qGray(shot.pixel(x, y)) > 128;
+    EXPECT_GT(lit, 200) << "the sentence is drawn on the row above the bottom";
+}
+
+TEST_F(MainWindowOnPort, TypedKeysReachTheDeviceEnterAsCrLf)
+{
+    Form->Widget()->activateWindow();
+    QApplication::setActiveWindow(Form->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
+    QTest::mouseClick(Form->VaTerminal1->Widget(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->VaTerminal1->Focused(); }));
+    QTest::keyClicks(Form->VaTerminal1->Widget(), "$PUBX,00*33");
+    QTest::keyClick(Form->VaTerminal1->Widget(), Qt::Key_Return);
+    EXPECT_EQ(Received(13), "$PUBX,00*33\r\n");
+}
+
+TEST_F(MainWindowOnPort, ClosingWhileDataFlowsEndsQuietly)
+{
+    std::atomic<bool> stop{false};
+    std::thread talker([&] {
+        const std::string sentence = "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n";
+        while (!stop) {
+            pollfd room{Far.MasterFd(), POLLOUT, 0};
+            if (poll(&room, 1, 10) == 1 && (room.revents & POLLOUT))
+                (void)!write(Far.MasterFd(), sentence.data(), sentence.size());
+        }
+    });
+    ExceptionRecorder recorder;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->VaTerminal1->CaretY() == 0 && Form->VaTerminal1->Buffer().GetLine(3)[0].Ch == '$'; }, 20000));
+    Form.reset();
+    stop = true;
+    talker.join();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 TEST(MessageBox, HasTheCaptionTextAndOneOkButton)

@@ -62,8 +62,10 @@ void TCanvas::FillRect(const QRect& Rect)
         return;
     const QRgb color = ColorToRgb(Brush.Color);
     QImage& image = FOwner.Image();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(row + clipped.left(), row + clipped.right() + 1, color);
     }
 }
@@ -85,12 +87,14 @@ void TCanvas::ExtTextOutCells(int X, int Y, unsigned Options, const char* Cells,
     }
     QImage& image = FOwner.Image();
     if (Options & ETO_OPAQUE) {
+        uchar* bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
         int x = X;
         const GlyphAtlas* atlas = nullptr;
         for (int i = 0; i < Count; ++i) {
             if (!atlas || atlas->Width() != Dx[i])
                 atlas = &Atlas(Dx[i]);
-            atlas->Blit(image, x, Y, static_cast<std::uint8_t>(Cells[i]));
+            atlas->Blit(bits, stride, image.width(), image.height(), x, Y, static_cast<std::uint8_t>(Cells[i]));
             x += Dx[i];
         }
         return;

@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QWidget>
+
+#include <utility>
 
 int GetCaretBlinkTime()
 {
@@ -14,7 +15,7 @@ void SetCaretBlinkTime(int Milliseconds)
     QApplication::setCursorFlashTime(Milliseconds > 0 ? Milliseconds * 2 : 0);
 }
 
-TCaret::TCaret(QWidget* Widget) : FWidget(Widget)
+TCaret::TCaret(std::function<void(const QRect&)> Repaint) : FRepaint(std::move(Repaint))
 {
     FTimer.setSingleShot(true);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Blink(); });
@@ -99,6 +100,6 @@ void TCaret::Blink()
 
 void TCaret::Repaint() const
 {
-    if (FWidget && !FRect.isEmpty())
-        FWidget->update(FRect);
+    if (FRepaint && !FRect.isEmpty())
+        FRepaint(FRect);
 }

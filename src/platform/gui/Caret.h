@@ -3,8 +3,9 @@
 #include <QRect>
 #include <QTimer>
 
+#include <functional>
+
 class QPainter;
-class QWidget;
 
 // The system's caret blink time in milliseconds: half the application's cursor flash
 // cycle, which is what every text field of the desktop blinks at.
@@ -15,7 +16,8 @@ void SetCaretBlinkTime(int Milliseconds);
 // picture, blinking at the caret blink time while shown. Created hidden.
 class TCaret {
 public:
-    explicit TCaret(QWidget* Widget);
+    // Repaint asks the control to show a rectangle of itself anew.
+    explicit TCaret(std::function<void(const QRect&)> Repaint);
     TCaret(const TCaret&) = delete;
     TCaret& operator=(const TCaret&) = delete;
 
@@ -40,7 +42,7 @@ private:
     void Restart();
     void Repaint() const;
 
-    QWidget* FWidget;
+    std::function<void(const QRect&)> FRepaint;
     QTimer FTimer;
     QRect FRect;
     bool FCreated = false;

@@ -236,7 +236,8 @@ private:
     TCustomControl* FControl = nullptr;
 };
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner, new ControlWidget), FCaret(Widget())
+TCustomControl::TCustomControl(TComponent* AOwner)
+    : TWinControl(AOwner, new ControlWidget), FCaret([this](const QRect& Rect) { UpdateRect(Rect); })
 {
     static_cast<ControlWidget*>(Widget())->Attach(this);
     FFrameTimer.setSingleShot(true);

@@ -54,19 +54,18 @@ GlyphAtlas::GlyphAtlas(const QFont& Font, int Width, int Height, QRgb Foreground
     }
 }
 
-void GlyphAtlas::Blit(QImage& Target, int X, int Y, std::uint8_t Byte) const
+void GlyphAtlas::Blit(uchar* Bits, qsizetype Stride, int Width, int Height, int X, int Y, std::uint8_t Byte) const
 {
     const int left = std::max(0, -X);
-    const int right = std::min(FWidth, Target.width() - X);
+    const int right = std::min(FWidth, Width - X);
     const int top = std::max(0, -Y);
-    const int bottom = std::min(FHeight, Target.height() - Y);
+    const int bottom = std::min(FHeight, Height - Y);
     if (left >= right || top >= bottom)
         return;
     const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(QRgb);
-    const int source = Byte * FWidth + left;
-    for (int row = top; row < bottom; ++row) {
-        const auto* from = reinterpret_cast<const QRgb*>(FStrip.constScanLine(row)) + source;
-        auto* to = reinterpret_cast<QRgb*>(Target.scanLine(Y + row)) + X + left;
+    const qsizetype stripStride = FStrip.bytesPerLine();
+    const uchar* from = FStrip.constBits() + top * stripStride + (Byte * FWidth + left) * qsizetype(sizeof(QRgb));
+    uchar* to = Bits + (Y + top) * Stride + (X + left) * qsizetype(sizeof(QRgb));
+    for (int row = top; row < bottom; ++row, from += stripStride, to += Stride)
         std::memcpy(to, from, bytes);
-    }
 }

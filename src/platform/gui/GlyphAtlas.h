@@ -21,9 +21,9 @@ public:
     QRgb Foreground() const noexcept { return FForeground; }
     QRgb Background() const noexcept { return FBackground; }
 
-    // Copies the glyph of Byte into Target with its top-left corner at (X, Y),
-    // clipped to Target.
-    void Blit(QImage& Target, int X, int Y, std::uint8_t Byte) const;
+    // Copies the glyph of Byte with its top-left corner at (X, Y) into a 32-bit picture
+    // of Width x Height pixels whose rows start Stride bytes apart, clipped to it.
+    void Blit(uchar* Bits, qsizetype Stride, int Width, int Height, int X, int Y, std::uint8_t Byte) const;
 
 private:
     QImage FStrip;

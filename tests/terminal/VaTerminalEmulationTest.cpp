@@ -1,0 +1,287 @@
+#include "TerminalFixture.h"
+
+#include "PseudoTerminal.h"
+#include "TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/gui/GlyphAtlas.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+using namespace testing_support;
+using terminal_testing::LineText;
+using terminal_testing::TerminalWindow;
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+struct BlockCase {
+    const char* Name;
+    std::vector<std::string> Blocks;
+    std::map<int, std::string> Lines;
+    char LastChar;
+};
+
+void PrintTo(const BlockCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class TtyBlocks : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(TtyBlocks, PairsSplitAcrossBlocksCountAsInOneBlock)
+{
+    TVaTerminal terminal(nullptr);
+    TVaTTYEmulation tty(nullptr);
+    terminal.SetEmulation(&tty);
+    const BlockCase& c = GetParam();
+    for (const std::string& block : c.Blocks)
+        terminal.HandleData(block.data(), static_cast<int>(block.size()));
+    for (const auto& [line, text] : c.Lines)
+        EXPECT_EQ(LineText(terminal, line), text) << "line " << line;
+    EXPECT_EQ(tty.LastChar(), c.LastChar);
+    terminal.SetEmulation(nullptr);
+}
+
+const BlockCase BlockCases[] = {
+    {"CR then LF C", {"AB\r", "\nC"}, {{1, "AB"}, {0, "C"}}, 'C'},
+    {"CR then a lone LF", {"A\r", "\n"}, {{1, "A"}, {0, ""}}, '\n'},
+    {"LF then CR", {"A\n", "\r"}, {{2, "A"}, {1, ""}, {0, ""}}, '\r'},
+    {"CR LF inside one block", {"A\r\nB"}, {{1, "A"}, {0, "B"}}, 'B'},
+    {"a zero byte is a cell", {std::string("a\0b", 3)}, {{0, std::string("a\0b", 3)}}, 'b'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TtyBlocks, testing::ValuesIn(BlockCases), [](const auto& Info) {
+    std::string name;
+    for (const char* p = Info.param.Name; *p; ++p)
+        name.push_back(std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+    return name;
+});
+
+TEST(TtyEmulation, ReceivedTextTakesTheTerminalsColours)
+{
+    TVaTerminal terminal(nullptr);
+    TVaTTYEmulation tty(nullptr);
+    terminal.SetEmulation(&tty);
+    terminal.Font().SetColor(clYellow);
+    terminal.SetColor(clBlue);
+    terminal.HandleData("x", 1);
+    EXPECT_EQ(terminal.Buffer().GetLine(0)[0], (TVaTerminalChar{'x', clYellow, clBlue}));
+    terminal.SetEmulation(nullptr);
+}
+
+TEST(TtyEmulation, ReceivedBlocksReachTheHandlerBeforeTheScreen)
+{
+    TVaTerminal terminal(nullptr);
+    TVaTTYEmulation tty(nullptr);
+    std::string seen;
+    terminal.OnDataReceived = [&](TObject* Sender, PVaData Data, int Count) {
+        EXPECT_EQ(Sender, &terminal);
+        EXPECT_EQ(LineText(terminal, 0), "") << "not yet shown";
+        seen.assign(Data, static_cast<std::size_t>(Count));
+    };
+    terminal.SetEmulation(&tty);
+    terminal.HandleData("\x80z", 2);
+    EXPECT_EQ(seen, "\x80z");
+    EXPECT_EQ(static_cast<unsigned char>(terminal.Buffer().GetLine(0)[0].Ch), 0x80) << "the byte, not its character";
+    terminal.SetEmulation(nullptr);
+}
+
+TEST(TtyEmulation, WithoutEmulationOrHandlerBlocksHaveNoEffect)
+{
+    TVaTerminal terminal(nullptr);
+    terminal.HandleData("abc\r\n", 5);
+    EXPECT_EQ(LineText(terminal, 0), "");
+    EXPECT_EQ(terminal.CaretX(), 0);
+}
+
+TEST(TtyEmulation, AnEmulationThatLeavesOutAnOperationFails)
+{
+    TVaTerminal terminal(nullptr);
+    IVaTerminalEmulation bare(nullptr);
+    terminal.SetEmulation(&bare);
+    EXPECT_THROW(terminal.HandleData("a", 1), EAbstractError);
+    terminal.SetEmulation(nullptr);
+}
+
+TEST(TtyEmulation, ComponentsForgetEachOtherWhenRemoved)
+{
+    TForm form(nullptr);
+    auto* terminal = new TVaTerminal(&form);
+    auto* port = new TVaComm(&form);
+    auto* tty = new TVaTTYEmulation(&form);
+    terminal->SetComm(port);
+    terminal->SetEmulation(tty);
+    EXPECT_EQ(tty->Terminal(), terminal);
+    delete port;
+    EXPECT_EQ(terminal->Comm(), nullptr);
+    delete tty;
+    EXPECT_EQ(terminal->Emulation(), nullptr);
+    auto* second = new TVaTTYEmulation(&form);
+    terminal->SetEmulation(second);
+    delete terminal;
+    EXPECT_EQ(second->Terminal(), nullptr);
+}
+
+// The program's arrangement: a shown terminal with a TTY emulation on a port whose far
+// side the test holds.
+class TerminalOnPort : public TerminalWindow {
+protected:
+    TerminalOnPort()
+    {
+        Port = new TVaComm(Form.get());
+        Port->SetDeviceName(Far.SlavePath());
+        Port->SetBaudrate(br38400);
+        Tty = new TVaTTYEmulation(Form.get());
+        Terminal->SetComm(Port);
+        Terminal->SetEmulation(Tty);
+        Port->Open();
+    }
+
+    // What the far side has received, waiting until Count bytes are there. The main
+    // thread keeps serving the port's threads meanwhile, as the program's loop does.
+    std::string Received(std::size_t Count)
+    {
+        std::string received;
+        (void)QTest::qWaitFor(
+            [&] {
+                char buffer[256];
+                pollfd ready{Far.MasterFd(), POLLIN, 0};
+                while (received.size() < Count && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+                    const ssize_t n = read(Far.MasterFd(), buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    received.append(buffer, static_cast<std::size_t>(n));
+                }
+                return received.size() >= Count;
+            },
+            Deadline);
+        return received;
+    }
+
+    PseudoTerminal Far;
+    TVaComm* Port = nullptr;
+    TVaTTYEmulation* Tty = nullptr;
+};
+
+TEST_F(TerminalOnPort, ReceivedBytesBecomeCells)
+{
+    Far.Send("$GPGGA,1*00\r\n$GPRMC");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineText(*Terminal, 0) == "$GPRMC"; }, Deadline));
+    EXPECT_EQ(LineText(*Terminal, 1), "$GPGGA,1*00");
+}
+
+TEST_F(TerminalOnPort, TypedKeysAreSentEnterAsCrLf)
+{
+    Focus();
+    QTest::keyClicks(Terminal->Widget(), "ab");
+    QTest::keyClick(Terminal->Widget(), Qt::Key_Return);
+    QTest::keyClick(Terminal->Widget(), Qt::Key_Escape);
+    QTest::keyClick(Terminal->Widget(), Qt::Key_Backspace);
+    EXPECT_EQ(Received(6), "ab\r\n\x1b\b");
+}
+
+TEST_F(TerminalOnPort, TypedCharactersGoThroughTheCodePage)
+{
+    Focus();
+    char16_t euro = u'\u20AC';
+    char16_t zhe = u'\u0416';
+    QTest::sendKeyEvent(QTest::Click, Terminal->Widget(), Qt::Key_unknown, QString(QChar(euro)), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, Terminal->Widget(), Qt::Key_unknown, QString(QChar(zhe)), Qt::NoModifier);
+    EXPECT_EQ(Received(2), "\x80?");
+}
+
+TEST_F(TerminalOnPort, LocalEchoShowsTypedKeysBeforeSendingThem)
+{
+    Focus();
+    Terminal->SetLocalEcho(true);
+    Terminal->SetLocalEchoColor(clYellow);
+    QTest::keyClicks(Terminal->Widget(), "hi");
+    QTest::keyClick(Terminal->Widget(), Qt::Key_Return);
+    EXPECT_EQ(Received(4), "hi\r\n");
+    EXPECT_EQ(LineText(*Terminal, 1), "hi");
+    EXPECT_EQ(Terminal->Buffer().GetLine(1)[0].FCol, clYellow);
+    EXPECT_EQ(Terminal->CaretY(), 0);
+    EXPECT_EQ(Terminal->CaretX(), 0);
+}
+
+TEST_F(TerminalOnPort, AKeyTakenByAHandlerIsNeitherEchoedNorSent)
+{
+    Focus();
+    Terminal->SetLocalEcho(true);
+    Terminal->OnKeyPress = [](TObject*, char16_t& Key) {
+        if (Key == u'x')
+            Key = 0;
+    };
+    QTest::keyClicks(Terminal->Widget(), "xy");
+    EXPECT_EQ(Received(1), "y");
+    EXPECT_EQ(LineText(*Terminal, 0), "y");
+}
+
+TEST_F(TerminalOnPort, AKeyDownTakenByAHandlerBringsNoCharacter)
+{
+    Focus();
+    Terminal->OnKeyDown = [](TObject*, std::uint16_t& Key, TShiftState) {
+        if (Key == 'Q')
+            Key = 0;
+    };
+    QTest::keyClicks(Terminal->Widget(), "qr");
+    EXPECT_EQ(Received(1), "r");
+}
+
+TEST_F(TerminalOnPort, DestroyingTheTerminalWhileDataFlowsIsSafe)
+{
+    std::atomic<bool> stop{false};
+    // The far side never blocks: the port stops reading while the test waits.
+    std::thread talker([&] {
+        const std::string sentence = "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74\r\n";
+        while (!stop) {
+            pollfd room{Far.MasterFd(), POLLOUT, 0};
+            if (poll(&room, 1, 10) == 1 && (room.revents & POLLOUT))
+                (void)!write(Far.MasterFd(), sentence.data(), sentence.size());
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineText(*Terminal, 1).size() > 10; }, Deadline));
+    delete Terminal;
+    Terminal = nullptr;
+    QTest::qWait(50); // blocks keep arriving for a terminal that is gone
+    EXPECT_TRUE(Port->Active());
+    stop = true;
+    talker.join();
+    Port->Close();
+}
+
+TEST_F(TerminalOnPort, TheEuroSignArrivesAsItsByteAndIsDrawnAsEuro)
+{
+    Far.Send("\x80");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Terminal->CaretX() == 1; }, Deadline));
+    EXPECT_EQ(static_cast<unsigned char>(Terminal->Buffer().GetLine(0)[0].Ch), 0x80);
+    EXPECT_EQ(CellDisplayChar(0x80), u'\u20AC');
+
+    // The drawn cell matches the euro sign drawn in the terminal's font, not "¬".
+    QImage expected(Terminal->CharWidth(), Terminal->LineHeight(), QImage::Format_RGB32);
+    auto glyph = [&](char16_t Ch) {
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.setFont(Terminal->Font().ToQFont());
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(0, QFontMetrics(Terminal->Font().ToQFont()).ascent()), QString(QChar(Ch)));
+        return expected.copy();
+    };
+    const QImage drawn = Terminal->DrawBuffer().Image().copy(
+        0, Terminal->TextHeight() - Terminal->LineHeight(), Terminal->CharWidth(), Terminal->LineHeight());
+    EXPECT_EQ(drawn, glyph(u'\u20AC'));
+    EXPECT_NE(drawn, glyph(u'\u00AC'));
+}
+
+} // namespace
