@@ -51,7 +51,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaTerminal1->SetName("VaTerminal1");
     VaTerminal1->SetParent(this);
     VaTerminal1->SetBounds(151, 8, 574, 350);
+    VaTerminal1->SetCaptureAppend(false);
     VaTerminal1->SetBlinkTime(200);
+    VaTerminal1->SetCapture(false);
     VaTerminal1->SetColor(clBlack);
     VaTerminal1->SetColumns(82);
     VaTerminal1->SetCursorType(crsBlock);
@@ -84,6 +86,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaConfigDialog1 = new TVaConfigDialog(this);
     VaConfigDialog1->SetName("VaConfigDialog1");
 
+    CreateContextMenu();
+
     BeginFormLoading();
     VaComm1->SetBaudrate(br38400);
     VaComm1->SetPortNum(7);
@@ -103,7 +107,19 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaTerminal1->SetComm(VaComm1);
     VaTerminal1->SetEmulation(VaTTYEmulation1);
     VaConfigDialog1->SetComm(VaComm1);
+    VaTerminal1->SetPopupMenu(PopupMenu1);
     FinishLoading();
+
+    FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
+    VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
+        VaTerminal1DataReceived(Sender, Data, Count);
+    };
+}
+
+TForm1::~TForm1()
+{
+    // The status goes before the base class destroys the terminal that reports to it.
+    VaTerminal1->OnDataReceived = nullptr;
 }
 
 void TForm1::Button1Click(TObject*)

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "CaptureStatus.h"
 #include "comm/VaComm.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/SaveDialog.h"
+
+#include <memory>
 
 // The main window: heading, logo, maker's notice, the "COM Select" button, the
 // terminal pane, the serial port and its configuration dialog.
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* AOwner);
+    ~TForm1() override;
 
     TVaComm* VaComm1 = nullptr;
     TVaTerminal* VaTerminal1 = nullptr;
@@ -22,9 +28,27 @@ public:
     TLabel* Label1 = nullptr;
     TLabel* Label2 = nullptr;
     TLabel* Label3 = nullptr;
+    // The terminal pane's context menu and its file chooser.
+    TPopupMenu* PopupMenu1 = nullptr;
+    TMenuItem* CaptureToFile1 = nullptr;
+    TMenuItem* StopCapture1 = nullptr;
+    TMenuItem* ClearScreen1 = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
     void Button1Click(TObject* Sender);
+
+    // The context menu (Unit1Capture.cpp).
+    void PopupMenu1Popup(TObject* Sender);
+    void CaptureToFile1Click(TObject* Sender);
+    void StopCapture1Click(TObject* Sender);
+    void ClearScreen1Click(TObject* Sender);
+    void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
+
+private:
+    void CreateContextMenu();
+
+    std::unique_ptr<CaptureStatus> FCaptureStatus;
 };
 
 extern TForm1* Form1;

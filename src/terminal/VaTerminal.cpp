@@ -116,10 +116,14 @@ void TVaTerminal::HandleEvents(int) {}
 
 void TVaTerminal::HandleData(PVaData Data, int Count)
 {
+    const std::exception_ptr captureFault = FCapture ? CaptureData(Data, Count) : nullptr;
     if (OnDataReceived)
         OnDataReceived(this, Data, Count);
     if (FEmulation)
         FEmulation->DataArrived(Data, Count);
+    // After the block is shown: blocks that a message box lets in meanwhile follow it.
+    if (captureFault)
+        ReportCaptureFault(captureFault);
 }
 
 bool TVaTerminal::WriteChar(char Ch)

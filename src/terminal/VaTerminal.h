@@ -2,11 +2,13 @@
 
 #include "VaTerminalBuffer.h"
 #include "comm/VaComm.h"
+#include "platform/core/ByteFile.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/CustomControl.h"
 #include "platform/gui/ScrollBar.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +89,16 @@ public:
     int CaretY() const noexcept { return FCaretY; }
     void SetCaretY(int Value) { GotoXY(FCaretX, Value); }
 
+    // Capture of the received bytes to a file (VaTerminalCapture.cpp).
+    bool Capture() const noexcept { return FCapture; }
+    void SetCapture(bool Value);
+    const std::string& CaptureFile() const noexcept { return FCaptureFile; }
+    void SetCaptureFile(const std::string& Value);
+    bool CaptureAppend() const noexcept { return FCaptureAppend; }
+    void SetCaptureAppend(bool Value) noexcept { FCaptureAppend = Value; }
+    // The capture file's size while blocks are written to it; -1 otherwise.
+    std::int64_t CaptureSize() const noexcept;
+
     TDataReceivedEvent OnDataReceived;
 
     // What the drawing works with, for tests and diagnostics.
@@ -118,6 +130,10 @@ protected:
     void PaintWindow(QPainter& Painter, const QRect& Rect) override;
 
 private:
+    // Writes a block to the capture file; what went wrong, the first time only.
+    std::exception_ptr CaptureData(PVaData Data, int Count);
+    void ReportCaptureFault(const std::exception_ptr& Fault);
+
     // Text engine.
     void NewLine();
     template <typename Unit, typename ToByte>
@@ -201,6 +217,15 @@ private:
     int FTextHeight = 0;
     IVaTerminalEmulation* FEmulation = nullptr;
     TColor FLocalEchoColor = clWhite;
+    // Closed by its own destructor: no descriptor of it outlives the terminal.
+    ByteFile FFileCapt;
+    bool FCapture = false;
+    std::string FCaptureFile;
+    bool FCaptureAppend = false;
+    // Why the file did not open, until a block reports it; then the capture fails
+    // silently until it is switched off or given a new file.
+    int FCaptureOpenError = 0;
+    bool FCaptureFailed = false;
 
     // A text output in progress counts its new lines instead of drawing each.
     bool FInTextOutput = false;

@@ -5,7 +5,10 @@
 #include "platform/serial/DeviceNamespace.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -82,6 +85,28 @@ double ProcessCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::vector<OpenDescriptor> DescriptorsOpenOn(const fs::path& File)
+{
+    std::vector<OpenDescriptor> found;
+    std::error_code error;
+    const fs::path wanted = fs::weakly_canonical(File, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) != wanted)
+            continue;
+        const int fd = std::stoi(entry.path().filename().string());
+        const int flags = fcntl(fd, F_GETFD);
+        found.push_back({fd, flags >= 0 && (flags & FD_CLOEXEC) != 0});
+    }
+    return found;
+}
+
+std::string ReadFile(const fs::path& File)
+{
+    std::ifstream in(File, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout)

@@ -57,6 +57,16 @@ std::vector<std::string> Entries(const TStringList& List);
 // CPU time this process has used so far, user and system, in seconds.
 double ProcessCpuSeconds();
 
+// The descriptors this process holds open on File, with whether each is close-on-exec.
+struct OpenDescriptor {
+    int Fd;
+    bool CloseOnExec;
+};
+std::vector<OpenDescriptor> DescriptorsOpenOn(const std::filesystem::path& File);
+
+// The whole content of File; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& File);
+
 // Runs the main thread's queue until Condition holds or Timeout passes; returns
 // whether it holds. For conditions other threads make true.
 bool WaitUntil(const std::function<bool()>& Condition,

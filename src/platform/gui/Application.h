@@ -9,6 +9,7 @@
 
 class QApplication;
 class TForm;
+class TSaveDialog;
 
 inline constexpr unsigned MB_OK = 0x00000000;
 inline constexpr unsigned MB_ICONSTOP = 0x00000010;
@@ -62,6 +63,10 @@ public:
     // returns the result, or mrNone for the result the form's buttons and keys set
     // (Cancel when none did). No event loop runs meanwhile.
     std::function<TModalResult(TForm& Form)> ModalFormHook;
+
+    // Takes the place of every file chooser while set: tests set the dialog's file
+    // name and check box here and return whether the user confirmed.
+    std::function<bool(TSaveDialog& Dialog)> SaveDialogHook;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

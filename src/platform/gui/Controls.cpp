@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Forms.h"
+#include "Menus.h"
 #include "platform/core/ExceptionHandler.h"
 
 #include <QImage>
@@ -13,6 +14,14 @@
 TControl::TControl(TComponent* AOwner, QWidget* Widget) : TComponent(AOwner), FWidget(Widget)
 {
     FFont.OnChange = [this](TObject*) { FontChanged(); };
+    // Only sent while a popup menu is set (the policy below).
+    QObject::connect(Widget, &QWidget::customContextMenuRequested, Widget, [this](const QPoint& At) {
+        if (FPopupMenu && FWidget) {
+            FPopupMenu->SetPopupComponent(this);
+            const QPoint screen = FWidget->mapToGlobal(At);
+            FPopupMenu->Popup(screen.x(), screen.y());
+        }
+    });
 }
 
 TControl::~TControl()
@@ -110,6 +119,24 @@ void TControl::SetVisible(bool Value)
 void TControl::SetTabOrder(int Value)
 {
     FTabOrder = Value;
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value)
+{
+    if (FPopupMenu)
+        FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    if (FWidget)
+        FWidget->setContextMenuPolicy(Value ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    if (Operation == opRemove && AComponent && AComponent == FPopupMenu)
+        SetPopupMenu(nullptr);
+    TComponent::Notification(AComponent, Operation);
 }
 
 void TControl::Guarded(const std::function<void()>& Event)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class TPopupMenu;
 class TWinControl;
 
 // A visual component: a component that holds a Qt widget. The control owns its
@@ -49,10 +50,16 @@ public:
     int TabOrder() const noexcept { return FTabOrder; }
     void SetTabOrder(int Value);
 
+    // The menu that the right mouse button brings up over the control; none by default.
+    TPopupMenu* PopupMenu() const noexcept { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+
     TNotifyEvent OnClick;
 
 protected:
     TControl(TComponent* AOwner, QWidget* Widget);
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Asked before every change of size; may adjust the proposal or refuse it.
     virtual bool CanResize(int& NewWidth, int& NewHeight);
@@ -68,6 +75,7 @@ private:
     bool FParentFont = true;
     TColor FColor = clBtnFace;
     int FTabOrder = -1;
+    TPopupMenu* FPopupMenu = nullptr;
 };
 
 // A control that can hold other controls.

@@ -1,0 +1,49 @@
+#include "CaptureStatus.h"
+
+#include "platform/gui/Forms.h"
+#include "terminal/VaTerminal.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int RefreshMilliseconds = 250;
+
+} // namespace
+
+std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Size)
+{
+    if (!Capture)
+        return Caption;
+    if (Size < 0)
+        return Caption + " - capture to \"" + File + "\" failed";
+    return Caption + " - capturing to \"" + File + "\": " + std::to_string(Size) + " bytes";
+}
+
+CaptureStatus::CaptureStatus(TForm& Form, const TVaTerminal& Terminal)
+    : FForm(Form), FTerminal(Terminal), FCaption(Form.Caption())
+{
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        // Blocks came since the last refresh: show them, and hold the next one back again.
+        if (std::exchange(FPending, false))
+            DataArrived();
+    });
+}
+
+void CaptureStatus::DataArrived()
+{
+    if (!FTerminal.Capture())
+        return;
+    if (FTimer.isActive()) {
+        FPending = true;
+        return;
+    }
+    Refresh();
+    FTimer.start(RefreshMilliseconds);
+}
+
+void CaptureStatus::Refresh()
+{
+    FForm.SetCaption(CaptureCaption(FCaption, FTerminal.Capture(), FTerminal.CaptureFile(), FTerminal.CaptureSize()));
+}

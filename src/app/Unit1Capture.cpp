@@ -1,0 +1,70 @@
+// The terminal pane's context menu: capture to a file, stop it, clear the screen.
+#include "Unit1.h"
+
+void TForm1::CreateContextMenu()
+{
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->SetName("PopupMenu1");
+    PopupMenu1->OnPopup = [this](TObject* Sender) { PopupMenu1Popup(Sender); };
+
+    auto addItem = [this](const char* Name, const char* Caption, void (TForm1::*Click)(TObject*)) {
+        auto* item = new TMenuItem(PopupMenu1);
+        item->SetName(Name);
+        item->SetCaption(Caption);
+        item->OnClick = [this, Click](TObject* Sender) { (this->*Click)(Sender); };
+        return item;
+    };
+    CaptureToFile1 = addItem("CaptureToFile1", "Capture to file\u2026", &TForm1::CaptureToFile1Click);
+    StopCapture1 = addItem("StopCapture1", "Stop capture", &TForm1::StopCapture1Click);
+    ClearScreen1 = addItem("ClearScreen1", "Clear screen", &TForm1::ClearScreen1Click);
+
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+    SaveDialog1->SetTitle("Capture to file");
+    SaveDialog1->SetCheckBoxCaption("Append to an existing file");
+}
+
+void TForm1::PopupMenu1Popup(TObject*)
+{
+    StopCapture1->SetEnabled(VaTerminal1->Capture());
+}
+
+void TForm1::CaptureToFile1Click(TObject*)
+{
+    SaveDialog1->SetFileName(VaTerminal1->CaptureFile());
+    SaveDialog1->SetChecked(VaTerminal1->CaptureAppend());
+    if (!SaveDialog1->Execute())
+        return;
+    // As a stored form loads them: the mode first, capture on without a name, then the
+    // name, which opens the file and says at once why it cannot.
+    VaTerminal1->SetCapture(false);
+    VaTerminal1->SetCaptureAppend(SaveDialog1->Checked());
+    VaTerminal1->SetCaptureFile("");
+    VaTerminal1->SetCapture(true);
+    try {
+        VaTerminal1->SetCaptureFile(SaveDialog1->FileName());
+    } catch (...) {
+        // Off, with the name kept for the next try.
+        VaTerminal1->SetCapture(false);
+        VaTerminal1->SetCaptureFile(SaveDialog1->FileName());
+        FCaptureStatus->Refresh();
+        throw;
+    }
+    FCaptureStatus->Refresh();
+}
+
+void TForm1::StopCapture1Click(TObject*)
+{
+    VaTerminal1->SetCapture(false);
+    FCaptureStatus->Refresh();
+}
+
+void TForm1::ClearScreen1Click(TObject*)
+{
+    VaTerminal1->Clear();
+}
+
+void TForm1::VaTerminal1DataReceived(TObject*, PVaData, int)
+{
+    FCaptureStatus->DataArrived();
+}

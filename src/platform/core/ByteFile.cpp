@@ -1,0 +1,65 @@
+#include "ByteFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int ByteFile::Open(const std::string& Path, bool Append) noexcept
+{
+    Close();
+    // Close-on-exec keeps the file out of programs we start. Non-blocking only for the
+    // open itself, so that a FIFO without a reader fails instead of hanging the window.
+    int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (!Append)
+        flags |= O_CREAT | O_TRUNC;
+    const int fd = ::open(Path.c_str(), flags, 0666);
+    if (fd < 0)
+        return errno;
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0 || (Append && lseek(fd, 0, SEEK_END) < 0)) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    FFd = fd;
+    return 0;
+}
+
+void ByteFile::Close() noexcept
+{
+    if (FFd < 0)
+        return;
+    // The bytes are in the file already; a failing close has nothing left to lose.
+    ::close(FFd);
+    FFd = -1;
+}
+
+int ByteFile::Write(const void* Data, std::size_t Count) noexcept
+{
+    if (FFd < 0)
+        return EBADF;
+    const char* next = static_cast<const char*>(Data);
+    while (Count > 0) {
+        const ssize_t written = ::write(FFd, next, Count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        next += written;
+        Count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+std::int64_t ByteFile::Size() const noexcept
+{
+    struct stat status {};
+    if (FFd < 0 || fstat(FFd, &status) != 0)
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}

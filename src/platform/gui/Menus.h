@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/core/Classes.h"
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+
+// One command of a menu. An item owned by a popup menu is shown in it, in the order
+// of creation.
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* AOwner);
+    ~TMenuItem() override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& Value);
+    bool Enabled() const;
+    void SetEnabled(bool Value);
+
+    // Runs OnClick as the user's choice does; an exception goes to the central handler.
+    void Click();
+
+    QAction* Action() const noexcept { return FAction.get(); }
+
+    TNotifyEvent OnClick;
+
+private:
+    std::unique_ptr<QAction> FAction;
+};
+
+// A menu that comes up where the user clicks a control with the right button
+// (TControl::SetPopupMenu), or wherever Popup puts it.
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TComponent* AOwner);
+    ~TPopupMenu() override;
+
+    int Count() const noexcept { return ComponentCount(); }
+    TMenuItem* Items(int Index) const;
+
+    // The control the menu came up for last; nil when it was popped up directly.
+    TComponent* PopupComponent() const noexcept { return FPopupComponent; }
+    void SetPopupComponent(TComponent* Value);
+
+    // Fires OnPopup, then shows the menu with its top left corner at the screen point
+    // (X, Y). Returns at once: a chosen item runs its OnClick from the event loop.
+    void Popup(int X, int Y);
+
+    QMenu* Menu() const noexcept { return FMenu.get(); }
+
+    // Runs before the menu shows: the place to enable or disable items.
+    TNotifyEvent OnPopup;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    std::unique_ptr<QMenu> FMenu;
+    TComponent* FPopupComponent = nullptr;
+};

@@ -1,0 +1,86 @@
+#include "VaTerminal.h"
+
+#include "platform/core/ExceptionHandler.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/SystemError.h"
+
+namespace {
+
+EInOutError CaptureError(const char* Action, const std::string& Path, int Code)
+{
+    return EInOutError(std::string("Cannot ") + Action + " capture file \"" + Path + "\": " + SysErrorMessage(Code), Code);
+}
+
+} // namespace
+
+void TVaTerminal::SetCapture(bool Value)
+{
+    if (HasState(csDesigning)) {
+        FCapture = Value;
+        return;
+    }
+    if (Value == FCapture)
+        return;
+    FCaptureFailed = false;
+    FCaptureOpenError = 0;
+    if (Value) {
+        // Reported by the first block, not here: a stored form turns capture on before
+        // it has read the name.
+        FCaptureOpenError = FFileCapt.Open(FCaptureFile, FCaptureAppend);
+    } else {
+        FFileCapt.Close();
+    }
+    FCapture = Value;
+}
+
+void TVaTerminal::SetCaptureFile(const std::string& Value)
+{
+    if (HasState(csDesigning)) {
+        FCaptureFile = Value;
+        return;
+    }
+    if (Value == FCaptureFile)
+        return;
+    if (FCapture) {
+        FFileCapt.Close();
+        FCaptureOpenError = 0;
+        if (const int error = FFileCapt.Open(Value, FCaptureAppend)) {
+            // This exception is the report: the blocks that follow are not written, silently.
+            FCaptureFailed = true;
+            throw CaptureError("open", Value, error);
+        }
+        FCaptureFailed = false;
+    }
+    FCaptureFile = Value;
+}
+
+std::int64_t TVaTerminal::CaptureSize() const noexcept
+{
+    return FCapture && !FCaptureFailed ? FFileCapt.Size() : -1;
+}
+
+std::exception_ptr TVaTerminal::CaptureData(PVaData Data, int Count)
+{
+    if (FCaptureFailed || Count <= 0)
+        return nullptr;
+    // A capture that cannot be written must not hide the block: the fault is reported
+    // once, and the block goes on to the report and the screen.
+    if (FFileCapt.IsOpen()) {
+        const int error = FFileCapt.Write(Data, static_cast<std::size_t>(Count));
+        if (error == 0)
+            return nullptr;
+        FCaptureFailed = true;
+        return std::make_exception_ptr(CaptureError("write", FCaptureFile, error));
+    }
+    FCaptureFailed = true;
+    return std::make_exception_ptr(CaptureError("open", FCaptureFile, FCaptureOpenError));
+}
+
+void TVaTerminal::ReportCaptureFault(const std::exception_ptr& Fault)
+{
+    try {
+        std::rethrow_exception(Fault);
+    } catch (...) {
+        platform::HandleException(this);
+    }
+}

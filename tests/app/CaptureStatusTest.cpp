@@ -1,0 +1,85 @@
+// The capture line in the window title, and how often it is refreshed.
+#include "app/CaptureStatus.h"
+#include "platform/gui/Forms.h"
+#include "terminal/VaTerminal.h"
+
+#include "TemporaryDirectory.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+struct CaptionCase {
+    const char* Name;
+    bool Capture;
+    std::string File;
+    std::int64_t Size;
+    std::string Caption;
+};
+
+std::ostream& operator<<(std::ostream& out, const CaptionCase& c)
+{
+    return out << c.Name;
+}
+
+class CaptureCaptionText : public testing::TestWithParam<CaptionCase> {};
+
+TEST_P(CaptureCaptionText, NamesTheFileAndItsSize)
+{
+    const CaptionCase& c = GetParam();
+    EXPECT_EQ(CaptureCaption("Talmorin Terminal", c.Capture, c.File, c.Size), c.Caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, CaptureCaptionText,
+    testing::Values(CaptionCase{"Off", false, "/tmp/a.log", 12, "Talmorin Terminal"},
+                    CaptionCase{"OnAndEmpty", true, "/tmp/a.log", 0, "Talmorin Terminal - capturing to \"/tmp/a.log\": 0 bytes"},
+                    CaptionCase{"OnAndGrown", true, "/tmp/a.log", 1048576,
+                                "Talmorin Terminal - capturing to \"/tmp/a.log\": 1048576 bytes"},
+                    CaptionCase{"OnAndFailed", true, "/tmp/dir", -1, "Talmorin Terminal - capture to \"/tmp/dir\" failed"}),
+    [](const auto& info) { return info.param.Name; });
+
+bool Settled(const CaptureStatus& Status)
+{
+    return WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !Status.Holding();
+    });
+}
+
+TEST(CaptureStatus, ShowsTheFirstBlockAtOnceHoldsTheRestBackAndThenSleeps)
+{
+    TemporaryDirectory directory;
+    TForm form(nullptr);
+    form.SetCaption("T");
+    TVaTerminal terminal(nullptr);
+    CaptureStatus status(form, terminal);
+    const std::string file = (directory.Path() / "c.log").string();
+    const std::string title = "T - capturing to \"" + file + "\": ";
+
+    status.DataArrived();
+    EXPECT_EQ(form.Caption(), "T") << "capture is off";
+    EXPECT_FALSE(status.Holding());
+
+    terminal.SetCaptureFile(file);
+    terminal.SetCapture(true);
+    terminal.HandleData("ab", 2);
+    status.DataArrived();
+    EXPECT_EQ(form.Caption(), title + "2 bytes");
+    terminal.HandleData("cde", 3);
+    status.DataArrived();
+    EXPECT_EQ(form.Caption(), title + "2 bytes") << "held back";
+    ASSERT_TRUE(Settled(status));
+    EXPECT_EQ(form.Caption(), title + "5 bytes");
+
+    // Nothing arrives: no timer runs.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(status.Holding());
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// Capture of the received bytes to a file, on a terminal fed block by block as the
+// port feeds it.
+#include "terminal/VaTerminal.h"
+#include "terminal/VaTerminalEmulation.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/SystemError.h"
+
+#include "TemporaryDirectory.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+// A terminal with the TTY emulation, fed as the port would feed it; files live in a
+// temporary directory of their own.
+class Capture : public testing::Test {
+public:
+    Capture()
+    {
+        Terminal = std::make_unique<TVaTerminal>(nullptr);
+        Terminal->SetEmulation(&Emulation);
+        Terminal->OnDataReceived = [this](TObject*, PVaData Data, int Count) {
+            Reported.append(Data, static_cast<std::size_t>(Count));
+        };
+    }
+
+    fs::path Path(const std::string& Name) const { return Directory.Path() / Name; }
+    void Write(const std::string& Name, const std::string& Content) const
+    {
+        std::ofstream(Path(Name), std::ios::binary) << Content;
+    }
+
+    void File(const std::string& Name) { Terminal->SetCaptureFile(Name.empty() ? Name : Path(Name).string()); }
+    void Append(bool Value) { Terminal->SetCaptureAppend(Value); }
+    void On() { Terminal->SetCapture(true); }
+    void Off() { Terminal->SetCapture(false); }
+    void Receive(const std::string& Block) { Terminal->HandleData(Block.data(), static_cast<int>(Block.size())); }
+
+    // The text of the bottom row, up to the caret.
+    std::string BottomRow() const
+    {
+        const TVaTerminalLine& line = Terminal->Buffer().GetLine(0);
+        std::string text;
+        for (int x = 0; x < Terminal->CaretX(); ++x)
+            text += line[static_cast<std::size_t>(x)].Ch;
+        return text;
+    }
+
+    void Design() { Terminal->SetDesigning(true); }
+
+    TemporaryDirectory Directory;
+    ExceptionRecorder Reports;
+    TVaTTYEmulation Emulation{nullptr};
+    std::unique_ptr<TVaTerminal> Terminal;
+    std::string Reported;
+};
+
+// One of the edge cases: files before, what is done, files after (nullopt: the file
+// must not exist).
+struct EdgeCase {
+    const char* Name;
+    std::map<std::string, std::string> Before;
+    void (*Act)(Capture& c);
+    std::map<std::string, std::optional<std::string>> After;
+};
+
+std::ostream& operator<<(std::ostream& out, const EdgeCase& c)
+{
+    return out << c.Name;
+}
+
+class CaptureEdge : public Capture, public testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(CaptureEdge, LeavesTheFilesAsTheyShouldBe)
+{
+    const EdgeCase& c = GetParam();
+    for (const auto& [name, content] : c.Before)
+        Write(name, content);
+    c.Act(*this);
+    for (const auto& [name, content] : c.After) {
+        if (content) {
+            EXPECT_EQ(ReadFile(Path(name)), *content) << name;
+        } else {
+            EXPECT_FALSE(fs::exists(Path(name))) << name;
+        }
+    }
+    EXPECT_TRUE(Reports.Messages().empty()) << Reports.Messages().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, CaptureEdge,
+    testing::Values(
+        EdgeCase{"TruncatesAtOnceWithoutAppend", {{"a", "old"}},
+                 [](Capture& c) { c.File("a"); c.On(); },
+                 {{"a", ""}}},
+        EdgeCase{"AppendsAfterTheExistingBytes", {{"a", "old"}},
+                 [](Capture& c) { c.Append(true); c.File("a"); c.On(); c.Receive("new"); },
+                 {{"a", "oldnew"}}},
+        EdgeCase{"AppendsToAnEmptyFileFromOffsetZero", {{"a", ""}},
+                 [](Capture& c) {
+                     c.Append(true); c.File("a"); c.On();
+                     EXPECT_EQ(c.Terminal->CaptureSize(), 0);
+                     c.Receive("new");
+                 },
+                 {{"a", "new"}}},
+        EdgeCase{"CaptureOnTwiceDoesNotReopen", {{"a", "old"}},
+                 [](Capture& c) { c.File("a"); c.On(); c.Receive("one"); c.On(); c.Receive("two"); },
+                 {{"a", "onetwo"}}},
+        EdgeCase{"TheCurrentNameAgainDoesNothing", {{"a", "old"}},
+                 [](Capture& c) { c.File("a"); c.On(); c.Receive("one"); c.File("a"); c.Receive("two"); },
+                 {{"a", "onetwo"}}},
+        EdgeCase{"ANameWhileOffIsOnlyStored", {{"a", "old"}},
+                 [](Capture& c) {
+                     c.File("a"); c.File("b"); c.Receive("one");
+                     EXPECT_EQ(c.Terminal->CaptureFile(), c.Path("b").string());
+                     EXPECT_FALSE(c.Terminal->Capture());
+                 },
+                 {{"a", "old"}, {"b", std::nullopt}}},
+        EdgeCase{"SwitchingFilesKeepsTheOldContent", {{"b", "old"}},
+                 [](Capture& c) { c.File("a"); c.On(); c.Receive("one"); c.File("b"); c.Receive("two"); },
+                 {{"a", "one"}, {"b", "two"}}},
+        EdgeCase{"SwitchingFilesOpensTheNewOneInTheCurrentMode", {{"a", "A"}, {"b", "B"}},
+                 [](Capture& c) {
+                     c.Append(true); c.File("a"); c.On(); c.Receive("one"); c.File("b"); c.Receive("two");
+                 },
+                 {{"a", "Aone"}, {"b", "Btwo"}}},
+        EdgeCase{"AFileThatCannotBeOpenedRaisesAndKeepsTheName", {},
+                 [](Capture& c) {
+                     c.File("a"); c.On(); c.Receive("one");
+                     const std::string missing = c.Path("no/such/dir.log").string();
+                     try {
+                         c.Terminal->SetCaptureFile(missing);
+                         ADD_FAILURE() << "no EInOutError";
+                     } catch (const EInOutError& error) {
+                         EXPECT_EQ(error.Message(), "Cannot open capture file \"" + missing + "\": " +
+                                                       SysErrorMessage(ENOENT));
+                         EXPECT_EQ(error.ErrorCode(), ENOENT);
+                     }
+                     EXPECT_EQ(c.Terminal->CaptureFile(), c.Path("a").string());
+                     EXPECT_TRUE(c.Terminal->Capture());
+                     c.Receive("two"); // the raise was the report: no second one
+                 },
+                 {{"a", "one"}, {"no", std::nullopt}}},
+        EdgeCase{"AtDesignTimeNoFileIsTouched", {{"a", "old"}},
+                 [](Capture& c) {
+                     c.Design(); c.File("a"); c.On(); c.File("b"); c.Append(true); c.File("a"); c.Off();
+                     c.On();
+                     EXPECT_TRUE(c.Terminal->Capture());
+                     EXPECT_EQ(c.Terminal->CaptureFile(), c.Path("a").string());
+                 },
+                 {{"a", "old"}, {"b", std::nullopt}}},
+        EdgeCase{"AStoredFormTurnsCaptureOnBeforeItReadsTheName", {{"a", "old"}},
+                 [](Capture& c) { c.On(); c.File("a"); c.Receive("one"); },
+                 {{"a", "one"}}},
+        EdgeCase{"AppendChangedWhileCapturingWaitsForTheNextOpen", {{"a", "old"}, {"b", "B"}},
+                 [](Capture& c) { c.File("a"); c.On(); c.Append(true); c.Receive("one"); c.File("b"); c.Receive("two"); },
+                 {{"a", "one"}, {"b", "Btwo"}}},
+        EdgeCase{"OffStopsTheWrites", {},
+                 [](Capture& c) { c.File("a"); c.On(); c.Receive("one"); c.Off(); c.Receive("two"); },
+                 {{"a", "one"}}}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(Capture, TheFileHoldsTheRawBytesEvenThoseTheScreenSkips)
+{
+    File("raw");
+    On();
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    const std::vector<std::string> blocks = {std::string("A\0B\r", 4), "\nC", "\r\n", all};
+    std::string sent;
+    for (const std::string& block : blocks) {
+        Receive(block);
+        sent += block;
+    }
+    EXPECT_EQ(ReadFile(Path("raw")), sent);
+    EXPECT_EQ(Reported, sent);
+}
+
+TEST_F(Capture, TheBlockIsInTheFileBeforeItIsReported)
+{
+    File("early");
+    On();
+    std::string inFileWhenReported;
+    Terminal->OnDataReceived = [&](TObject*, PVaData, int) { inFileWhenReported = ReadFile(Path("early")); };
+    Receive("$GPGGA\r\n");
+    EXPECT_EQ(inFileWhenReported, "$GPGGA\r\n");
+    EXPECT_EQ(Terminal->CaptureSize(), 8);
+}
+
+TEST_F(Capture, TheFileIsOpenCloseOnExecAndClosedWhenTheTerminalGoes)
+{
+    File("last");
+    On();
+    const auto open = DescriptorsOpenOn(Path("last"));
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_TRUE(open[0].CloseOnExec);
+    Receive("first ");
+    Receive("last block");
+    Terminal.reset();
+    EXPECT_TRUE(DescriptorsOpenOn(Path("last")).empty());
+    EXPECT_EQ(ReadFile(Path("last")), "first last block");
+}
+
+TEST_F(Capture, OffClosesTheFile)
+{
+    File("closed");
+    On();
+    Off();
+    EXPECT_TRUE(DescriptorsOpenOn(Path("closed")).empty());
+    EXPECT_EQ(Terminal->CaptureSize(), -1);
+}
+
+// A capture that cannot be written: how it is made, and the system's word for it.
+struct FaultCase {
+    const char* Name;
+    void (*Arrange)(Capture& c);
+    std::string (*FileName)(Capture& c);
+    int Error;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c)
+{
+    return out << c.Name;
+}
+
+class CaptureFault : public Capture, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CaptureFault, ShowsEveryBlockReportsOnceAndRecoversWithANewFile)
+{
+    const FaultCase& c = GetParam();
+    c.Arrange(*this);
+    On();
+    const std::string name = c.FileName(*this);
+    const std::string message = "\"" + name + "\": " + SysErrorMessage(c.Error);
+
+    Receive("AB");
+    Receive("CD");
+    Receive("EF");
+    EXPECT_EQ(BottomRow(), "ABCDEF") << "every block is shown";
+    EXPECT_EQ(Reported, "ABCDEF") << "every block is reported";
+    ASSERT_EQ(Reports.Entries().size(), 1u) << "one report, then silence";
+    EXPECT_NE(Reports.Messages()[0].find(message), std::string::npos) << Reports.Messages()[0];
+    EXPECT_EQ(Reports.Entries()[0].Sender, Terminal.get());
+    EXPECT_TRUE(Terminal->Capture()) << "capture reads as the user set it";
+    EXPECT_EQ(Terminal->CaptureSize(), -1);
+
+    // Switched off and on again, the same fault is news once more.
+    Off();
+    On();
+    Receive("GH");
+    EXPECT_EQ(Reports.Entries().size(), 2u);
+
+    // A new file ends the silence: writing goes on there.
+    Write("good", "");
+    File("good");
+    Receive("IJ");
+    EXPECT_EQ(ReadFile(Path("good")), "IJ");
+    EXPECT_EQ(BottomRow(), "ABCDEFGHIJ");
+    EXPECT_EQ(Reports.Entries().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, CaptureFault,
+    testing::Values(
+        FaultCase{"ADirectory",
+                  [](Capture& c) { fs::create_directory(c.Path("dir")); c.File("dir"); },
+                  [](Capture& c) { return c.Path("dir").string(); }, EISDIR},
+        FaultCase{"AMissingFileInAppendMode",
+                  [](Capture& c) { c.Append(true); c.File("missing"); },
+                  [](Capture& c) { return c.Path("missing").string(); }, ENOENT},
+        FaultCase{"AnEmptyName", [](Capture&) {}, [](Capture&) { return std::string(); }, ENOENT},
+        FaultCase{"AFullDisk", [](Capture& c) { c.Terminal->SetCaptureFile("/dev/full"); },
+                  [](Capture&) { return std::string("/dev/full"); }, ENOSPC}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(Capture, BlocksArrivingWhileTheFaultIsShownAreShownAndNotReportedAgain)
+{
+    // The program's handler shows a modal box, whose event loop lets more blocks in.
+    platform::ExceptionHandler recorder = platform::SetExceptionHandler(nullptr);
+    int reports = 0;
+    platform::SetExceptionHandler([&](TObject*, std::exception_ptr) {
+        ++reports;
+        Receive("nested");
+    });
+    File("");
+    On();
+    Receive("first ");
+    platform::SetExceptionHandler(std::move(recorder));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(BottomRow(), "first nested") << "in the order of arrival";
+}
+
+} // namespace
