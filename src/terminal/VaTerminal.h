@@ -157,6 +157,11 @@ private:
     void DrawChangedRows(int Shift);
     void CopyToControl(const QRect& Rect);
     QRect RowRect(int Y) const;
+    // Records what was drawn: the screen lines, and the history lines in view.
+    void RememberDrawn();
+    // Asks for a full repaint that must draw: after a fast scroll, the paint that
+    // follows skips its pass, but only for the scroll's own request.
+    void InvalidateAll();
     bool FullPaintPending() const noexcept { return PaintPending() && !FFromScroll; }
 
     // Caret.

@@ -9,6 +9,20 @@ QRect TVaTerminal::RowRect(int Y) const
     return QRect(FTextLeft, FTextTop + FTextHeight - (Y - FScrollPos + 1) * FLineHeight, FTextWidth, FLineHeight);
 }
 
+void TVaTerminal::InvalidateAll()
+{
+    FFromScroll = false;
+    Invalidate();
+}
+
+void TVaTerminal::RememberDrawn()
+{
+    FOldBuffer->Assign(*FBuffer);
+    // A view into the history compares its rows with what was drawn there too.
+    for (int y = std::max(FScrollPos, FRows); y < FScrollPos + FRows && y < FBuffer->Height(); ++y)
+        FOldBuffer->GetLine(y) = FBuffer->GetLine(y);
+}
+
 void TVaTerminal::PrepareCanvas()
 {
     TCanvas& canvas = FDrawBuffer->Canvas();
@@ -97,7 +111,7 @@ void TVaTerminal::Paint()
         if (FCaretCreated && FCursorType != crsNone)
             UpdateCaretPos();
         ShowCaretAfterDrawing();
-        FOldBuffer->Assign(*FBuffer);
+        RememberDrawn();
         FBuffer->SetModified(false);
     };
     try {
@@ -137,7 +151,7 @@ void TVaTerminal::DrawChangedRows(int Shift)
     FBuffer->SetModified(false);
     FDrawFinOK = true;
     ShowCaretAfterDrawing();
-    FOldBuffer->Assign(*FBuffer);
+    RememberDrawn();
 }
 
 void TVaTerminal::DrawTextOutput(int Lines)
@@ -149,8 +163,7 @@ void TVaTerminal::DrawTextOutput(int Lines)
     if (FullPaintPending())
         return;
     if (Lines >= FRows - 2 || !FDrawFinOK) {
-        FFromScroll = false;
-        Invalidate();
+        InvalidateAll();
         return;
     }
     // What was drawn moves up with the text; the rows it uncovers are drawn whole and
@@ -168,8 +181,7 @@ void TVaTerminal::DrawTextOutput(int Lines)
 void TVaTerminal::ScrollDisplay(int n)
 {
     if (n >= FRows - 2 || !FDrawFinOK || FullPaintPending()) {
-        FFromScroll = false;
-        Invalidate();
+        InvalidateAll();
         return;
     }
     FDrawFinOK = false;
@@ -180,7 +192,7 @@ void TVaTerminal::ScrollDisplay(int n)
             UpdateCaretPos();
         ShowCaretAfterDrawing();
         FDrawFinOK = true;
-        FOldBuffer->Assign(*FBuffer);
+        RememberDrawn();
         FBuffer->SetModified(false);
     };
     try {

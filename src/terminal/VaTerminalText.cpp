@@ -159,7 +159,7 @@ void TVaTerminal::InsertAndScrollF(int nrLines)
     if (nrLines < FRows - 2)
         ScrollDisplay(-nrLines);
     else
-        Invalidate();
+        InvalidateAll();
 }
 
 int TVaTerminal::Scroll(int nrLines)
@@ -181,13 +181,13 @@ int TVaTerminal::Scroll(int nrLines)
 void TVaTerminal::Clear()
 {
     FBuffer->ClearScreen();
-    Invalidate();
+    InvalidateAll();
 }
 
 void TVaTerminal::ClearAll()
 {
     FBuffer->ClearBuffer();
-    Invalidate();
+    InvalidateAll();
 }
 
 void TVaTerminal::ClearScreenBuffer()

@@ -57,6 +57,8 @@ void TVaTerminal::FontChanged(TObject* Sender)
         FInFontChanged = false;
         UpdateWidth();
         UpdateHeight();
+        // A new cell size leaves nothing of a scrolled picture standing.
+        FFromScroll = false;
         Paint();
     };
     try {
@@ -79,7 +81,7 @@ void TVaTerminal::FontChanged(TObject* Sender)
             FFont->SetCharset(ANSI_CHARSET);
             FOldFontColor = FFont->Color();
             UpdateFontMetrics();
-            Invalidate();
+            InvalidateAll();
         }
     } catch (...) {
         closing();
@@ -140,13 +142,19 @@ void TVaTerminal::TerminalCanResize(TObject*, int& NewWidth, int& NewHeight, boo
 
 void TVaTerminal::ScrollBarScroll(TObject*, TScrollCode, int& ScrollPos)
 {
-    const bool slowOnly = FFromScroll || !FPainted;
+    // A full repaint on its way means the picture does not show the text yet: it
+    // cannot be shifted.
+    const bool slowOnly = FFromScroll || !FPainted || FullPaintPending();
     const int top = FScrollBar->Max() + 1 - FScrollBar->PageSize();
     if (ScrollPos > top)
         ScrollPos = top;
     if (ScrollPos == FScrollBar->Position())
         return;
     const int delta = (top - ScrollPos) - FScrollPos;
+    const bool fast = std::abs(delta) < FRows - 2 && FDrawFinOK && !slowOnly;
+    // Changes not drawn yet belong where the view is now, before it moves.
+    if (fast)
+        UpdateDisplay();
     FScrollPos = top - ScrollPos;
     if (FScrollPos < 0) {
         ScrollPos += FScrollPos;
@@ -158,9 +166,8 @@ void TVaTerminal::ScrollBarScroll(TObject*, TScrollCode, int& ScrollPos)
         FScrollPos = FScrollBackRows;
         MessageBeep(MB_OK);
     }
-    if (std::abs(delta) < FRows - 2 && FDrawFinOK && !slowOnly) {
+    if (fast && FDrawFinOK) {
         FFromScroll = true;
-        UpdateDisplay();
         ScrollDisplay(delta);
     } else {
         FFromScroll = false;
@@ -179,7 +186,7 @@ void TVaTerminal::SetColumns(int Value)
     FBuffer->AdjustWidth(Value);
     ClampCaret();
     UpdateWidth();
-    Invalidate();
+    InvalidateAll();
 }
 
 void TVaTerminal::SetRows(int Value)
@@ -193,7 +200,7 @@ void TVaTerminal::SetRows(int Value)
         FRows = Value;
         ClampCaret();
         UpdateHeight();
-        Invalidate();
+        InvalidateAll();
     };
     try {
         // The page never exceeds the range at any step: the bar would refuse it.
@@ -231,7 +238,7 @@ void TVaTerminal::SetScrollBackRows(int Value)
     FScrollBar->SetPageSize(FRows);
     FScrollPos = 0;
     FScrollBackRows = Value;
-    Invalidate();
+    InvalidateAll();
 }
 
 void TVaTerminal::SetScrollBack(bool Value)
@@ -244,14 +251,14 @@ void TVaTerminal::SetScrollBack(bool Value)
     UpdateWidth();
     if (!HasState(csDesigning))
         FScrollBar->SetVisible(Value);
-    Invalidate();
+    InvalidateAll();
 }
 
 void TVaTerminal::SetColor(TColor Value)
 {
     FColor = Value;
     FillBackColor(Value);
-    Invalidate();
+    InvalidateAll();
 }
 
 void TVaTerminal::SetFont(const TFont& Value)
@@ -267,5 +274,5 @@ void TVaTerminal::SetFont(const TFont& Value)
     }
     previous.reset();
     FillForeColor(Value.Color());
-    Invalidate();
+    InvalidateAll();
 }

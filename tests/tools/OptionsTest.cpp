@@ -8,7 +8,7 @@ namespace {
 
 auto Comparable(const Options& o)
 {
-    return std::tie(o.DevicePath, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile, o.Flood, o.Help);
+    return std::tie(o.DevicePath, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile, o.Flood, o.Once, o.Help);
 }
 
 struct Good {
@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                          With([](Options& o) { o.ComNumber = 3; o.DevicePath = "/dev/ttyUSB0"; o.Flood = true; })},
                     Good{{"--replay", "/tmp/a.log", "--baud", "115200"},
                          With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Baud = 115200; })},
+                    Good{{"--once", "--replay", "/tmp/a.log"},
+                         With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Once = true; })},
                     Good{{"-h"}, With([](Options& o) { o.Help = true; })}));
 
 TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
@@ -75,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--com", "COMX"}, "--com"}, Bad{{"--rate", "0"}, "--rate"}, Bad{{"--rate", "21"}, "--rate"},
                     Bad{{"--rate", "1.5"}, "--rate"}, Bad{{"--seed", "-1"}, "--seed"}, Bad{{"--device="}, "--device"},
                     Bad{{"--replay", "a.log", "--seed", "3"}, "not for --replay"},
-                    Bad{{"--replay", "a.log", "--rate", "2"}, "not for --replay"}));
+                    Bad{{"--replay", "a.log", "--rate", "2"}, "not for --replay"},
+                    Bad{{"--once"}, "--once goes with --replay"}));
 
 } // namespace

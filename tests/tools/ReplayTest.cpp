@@ -72,6 +72,16 @@ TEST_F(TalkerReplayFiles, ALogLoopsBackToItsFirstSentence)
     EXPECT_EQ(sent, "$A*00\r\n$B*00\r\n$C*00\r\n$A*00\r\n$B*00\r\n$C*00\r\n$A*00\r\n");
 }
 
+TEST_F(TalkerReplayFiles, ALogSentOnceIsExhaustedAfterItsLastSentence)
+{
+    talker::ReplayLog log(Write("two.log", "$A*00\n$B*00\n"), true);
+    EXPECT_FALSE(log.Exhausted());
+    EXPECT_EQ(log.Next(nullptr), "$A*00\r\n");
+    EXPECT_FALSE(log.Exhausted());
+    EXPECT_EQ(log.Next(nullptr), "$B*00\r\n");
+    EXPECT_TRUE(log.Exhausted());
+}
+
 TEST_F(TalkerReplayFiles, ALogWithoutSentencesOrAMissingOneIsRefusedByName)
 {
     const fs::path notes = Write("notes.log", "# nothing but notes\n");

@@ -13,6 +13,8 @@ public:
     // The next piece. Line is the paced line (nullptr when flooding); a source with a
     // schedule leaves it idle until the piece is due.
     virtual std::string Next(Pacer* Line) = 0;
+    // Whether everything has been sent: the talker then stays on the line, quiet.
+    virtual bool Exhausted() const { return false; }
 };
 
 } // namespace talker

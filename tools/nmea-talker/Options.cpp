@@ -97,6 +97,10 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
             options.Flood = true;
             continue;
         }
+        if (argument == "--once") {
+            options.Once = true;
+            continue;
+        }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         const auto option = withValue.find(name);
@@ -113,6 +117,8 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
 
     if (options.ReplayFile && (rateGiven || options.Seed))
         throw UsageError("--rate and --seed are for the simulated receiver, not for --replay");
+    if (options.Once && !options.ReplayFile)
+        throw UsageError("--once goes with --replay");
     return options;
 }
 
@@ -136,6 +142,7 @@ Options:
                    is the same every time (default: the clock and a random track)
   --replay FILE    send the sentences of a recorded NMEA log instead, back to back
                    at the line's rate, over and over ('#' lines are left out)
+  --once           with --replay: send the log once, then stay on the line, quiet
   --flood          send as fast as the line takes them, without pacing
   -h, --help       show this help and exit
 

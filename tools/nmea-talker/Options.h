@@ -16,6 +16,7 @@ struct Options {
     std::optional<std::uint64_t> Seed;         // none: the clock's time and a random track
     std::optional<std::string> ReplayFile;
     bool Flood = false;
+    bool Once = false;                         // with ReplayFile: one pass, then quiet
     bool Help = false;
 
     std::string ComName() const { return "COM" + std::to_string(ComNumber); }

@@ -24,7 +24,7 @@ std::vector<std::string> ReplaySentences(std::string_view LogText)
     return sentences;
 }
 
-ReplayLog::ReplayLog(const std::filesystem::path& File)
+ReplayLog::ReplayLog(const std::filesystem::path& File, bool Once) : FOnce(Once)
 {
     std::ifstream in(File, std::ios::binary);
     if (!in) {
@@ -44,6 +44,8 @@ std::string ReplayLog::Next(Pacer* /*Line*/)
 {
     const std::string& sentence = FSentences[FNext];
     FNext = (FNext + 1) % FSentences.size();
+    if (FNext == 0)
+        ++FPasses;
     return sentence;
 }
 

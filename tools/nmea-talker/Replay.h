@@ -15,19 +15,22 @@ namespace talker {
 // blank lines are nothing; both are left out.
 std::vector<std::string> ReplaySentences(std::string_view LogText);
 
-// A log to send over and over, each sentence as soon as the line is free.
+// A log to send over and over (or Once), each sentence as soon as the line is free.
 class ReplayLog : public ByteSource {
 public:
     // Throws std::runtime_error when the file cannot be read or holds no sentence.
-    explicit ReplayLog(const std::filesystem::path& File);
+    explicit ReplayLog(const std::filesystem::path& File, bool Once = false);
 
     // The next sentence, back to the first after the last.
     std::string Next(Pacer* Line) override;
+    bool Exhausted() const override { return FOnce && FPasses > 0; }
     std::size_t Size() const { return FSentences.size(); }
 
 private:
     std::vector<std::string> FSentences;
     std::size_t FNext = 0;
+    bool FOnce;
+    int FPasses = 0;
 };
 
 } // namespace talker

@@ -41,6 +41,12 @@ int Talker::Run()
     LookAtFarEnd();
     for (;;) {
         if (done == pending.size()) {
+            // All sent: the line stays open and quiet, still showing what arrives.
+            if (FSource.Exhausted()) {
+                while (Wait(std::nullopt, false)) {
+                }
+                return FStopSignal;
+            }
             pending = FSource.Next(FPacer ? &*FPacer : nullptr);
             done = 0;
         }

@@ -31,7 +31,7 @@ Plan MakePlan(const Options& Settings)
 {
     const auto now = Talker::Clock::now();
     if (Settings.ReplayFile)
-        return {std::make_unique<ReplayLog>(*Settings.ReplayFile), now};
+        return {std::make_unique<ReplayLog>(*Settings.ReplayFile, Settings.Once), now};
     if (Settings.Seed)
         return {std::make_unique<EpochSource>(SimulatedReceiver(*Settings.Seed, seededStart, Settings.EpochsPerSecond)),
                 now};

@@ -2,7 +2,8 @@
 
 #include "platform/core/ExceptionHandler.h"
 
-#include <QDialog>
+#include "Forms.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -32,8 +33,57 @@ TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = 
     return shift;
 }
 
-std::uint16_t VirtualKey(int Key)
+// The punctuation keys of a US keyboard, under either of their two characters.
+std::uint16_t PunctuationKey(int Key)
 {
+    switch (Key) {
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Equal: case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Comma: case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Period: case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Slash: case Qt::Key_Question: return 0xBF;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xC0;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xDE;
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    default: return 0;
+    }
+}
+
+// The keypad's own codes, told apart from the main keys by the keypad modifier.
+std::uint16_t KeypadKey(int Key)
+{
+    if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
+        return static_cast<std::uint16_t>(0x60 + (Key - Qt::Key_0));
+    switch (Key) {
+    case Qt::Key_Asterisk: return 0x6A;
+    case Qt::Key_Plus: return 0x6B;
+    case Qt::Key_Minus: return 0x6D;
+    case Qt::Key_Period: return 0x6E;
+    case Qt::Key_Slash: return 0x6F;
+    default: return 0;
+    }
+}
+
+std::uint16_t VirtualKey(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    if (Modifiers & Qt::KeypadModifier)
+        if (const std::uint16_t keypad = KeypadKey(Key))
+            return keypad;
+    if (const std::uint16_t punctuation = PunctuationKey(Key))
+        return punctuation;
     if (Key >= Qt::Key_A && Key <= Qt::Key_Z)
         return static_cast<std::uint16_t>('A' + (Key - Qt::Key_A));
     if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
@@ -108,14 +158,21 @@ protected:
         if (!FControl)
             return;
         Guard([&] {
-            std::uint16_t key = VirtualKey(Event->key());
+            std::uint16_t key = VirtualKey(Event->key(), Event->modifiers());
             const std::uint16_t pressed = key;
             FControl->KeyDown(key, ShiftOf(Event->modifiers()));
             // A key that a handler took (set to 0) brings no character.
             if (pressed != 0 && key == 0)
                 return;
-            for (QChar unit : Event->text()) {
-                char16_t ch = unit.unicode();
+            const QString text = Event->text();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                // A character beyond 16 bits is one character: one key press, of the
+                // replacement character.
+                char16_t ch = text[i].unicode();
+                if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                    ch = u'\uFFFD';
+                    ++i;
+                }
                 FControl->KeyPress(ch);
             }
         });
@@ -126,7 +183,7 @@ protected:
         if (!FControl || Event->isAutoRepeat())
             return;
         Guard([&] {
-            std::uint16_t key = VirtualKey(Event->key());
+            std::uint16_t key = VirtualKey(Event->key(), Event->modifiers());
             FControl->KeyUp(key, ShiftOf(Event->modifiers()));
         });
     }
@@ -213,9 +270,12 @@ private:
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            if (!(code & DLGC_WANTALLKEYS) && qobject_cast<QDialog*>(window())) {
-                Event->ignore();
-                return true;
+            if (!(code & DLGC_WANTALLKEYS)) {
+                const TForm* form = GetParentForm(FControl);
+                if (form && form->WantsDialogKey(Event->key())) {
+                    Event->ignore();
+                    return true;
+                }
             }
             return false;
         default:

@@ -191,6 +191,20 @@ void TForm::SetModalResult(TModalResult Value)
         static_cast<QDialog*>(Widget())->done(Value);
 }
 
+bool TForm::WantsDialogKey(int QtKey) const
+{
+    const bool enter = QtKey == Qt::Key_Return || QtKey == Qt::Key_Enter;
+    if (!enter && QtKey != Qt::Key_Escape)
+        return false;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* button = dynamic_cast<TButton*>(Components(i));
+        if (button && button->Visible() && button->Widget()->isEnabled() &&
+            (enter ? button->Default() : button->Cancel()))
+            return true;
+    }
+    return false;
+}
+
 bool TForm::PressCancelButton()
 {
     for (int i = 0; i < ComponentCount(); ++i) {

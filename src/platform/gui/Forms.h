@@ -46,6 +46,9 @@ public:
     TModalResult ModalResult() const noexcept { return FModalResult; }
     // A result other than mrNone ends a modal showing.
     void SetModalResult(TModalResult Value);
+    // Whether the form itself answers Enter (it has a default button) or Escape (it
+    // has a cancel button), as a dialog key before the focused control sees it.
+    bool WantsDialogKey(int QtKey) const;
 
 protected:
     // Marks every owned component as loading; the constructor calls it first.

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cstring>
 
@@ -20,6 +21,23 @@ constexpr std::array<char16_t, 32> ControlSymbols = {
 
 constexpr char16_t DeleteSymbol = u'\u2302';    // house
 constexpr char16_t UndefinedSymbol = u'\u2592'; // medium shade
+// Text shaping drops the soft hyphen; the cell shows a plain one.
+constexpr char16_t SoftHyphen = u'\u00AD';
+
+// The rows of Image that hold anything but Background, as [first, last + 1).
+std::pair<int, int> InkRows(const QImage& Image, QRgb Background)
+{
+    int first = Image.height();
+    int last = -1;
+    for (int y = 0; y < Image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
+        if (std::any_of(row, row + Image.width(), [Background](QRgb pixel) { return pixel != Background; })) {
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+    return {first, last + 1};
+}
 
 } // namespace
 
@@ -32,6 +50,8 @@ char16_t CellDisplayChar(std::uint8_t Byte) noexcept
     const char16_t ch = codepage::ToUnicode(Byte);
     if (ch >= 0x80 && ch < 0xA0)
         return UndefinedSymbol;
+    if (ch == SoftHyphen)
+        return u'-';
     return ch;
 }
 
@@ -40,17 +60,34 @@ GlyphAtlas::GlyphAtlas(const QFont& Font, int Width, int Height, QRgb Foreground
       FHeight(std::max(1, Height)), FForeground(Foreground), FBackground(Background)
 {
     FStrip.fill(Background);
-    QPainter painter(&FStrip);
-    painter.setFont(Font);
-    painter.setPen(QColor::fromRgb(Foreground));
-    const int baseline = QFontMetrics(Font).ascent();
+    // Each glyph is drawn with room above and below, then moved up or down as far as
+    // its ink needs to lie inside the cell (an underscore below the descent, an
+    // accent above the ascent), and copied into its cell.
+    const int margin = FHeight;
+    QImage scratch(FWidth, FHeight + 2 * margin, QImage::Format_RGB32);
+    const int baseline = margin + QFontMetrics(Font).ascent();
     for (int byte = 0; byte < 256; ++byte) {
         const char16_t ch = CellDisplayChar(static_cast<std::uint8_t>(byte));
         if (ch == u' ')
             continue;
-        const int left = byte * FWidth;
-        painter.setClipRect(left, 0, FWidth, FHeight);
-        painter.drawText(QPointF(left, baseline), QString(QChar(ch)));
+        scratch.fill(Background);
+        {
+            QPainter painter(&scratch);
+            painter.setFont(Font);
+            painter.setPen(QColor::fromRgb(Foreground));
+            painter.drawText(QPointF(0, baseline), QString(QChar(ch)));
+        }
+        const auto [first, last] = InkRows(scratch, Background);
+        int top = margin;
+        if (last > first) {
+            if (last > top + FHeight)
+                top = last - FHeight;
+            if (first < top)
+                top = std::max(first, last - FHeight);
+        }
+        for (int y = 0; y < FHeight; ++y)
+            std::memcpy(FStrip.scanLine(y) + static_cast<qsizetype>(byte) * FWidth * qsizetype(sizeof(QRgb)),
+                        scratch.constScanLine(top + y), static_cast<std::size_t>(FWidth) * sizeof(QRgb));
     }
 }
 
