@@ -4,6 +4,11 @@
 
 #include "Forms.h"
 
+#include <QDialog>
+#include <QPushButton>
+
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -270,17 +275,29 @@ private:
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            if (!(code & DLGC_WANTALLKEYS)) {
-                const TForm* form = GetParentForm(FControl);
-                if (form && form->WantsDialogKey(Event->key())) {
-                    Event->ignore();
-                    return true;
-                }
+            if (!(code & DLGC_WANTALLKEYS) && WindowWantsKey(Event->key())) {
+                Event->ignore();
+                return true;
             }
             return false;
         default:
             return false;
         }
+    }
+
+    // Whether the window answers Enter or Escape itself: a form with a default or
+    // cancel button, or a plain Qt dialog (Escape; Enter with a default button).
+    bool WindowWantsKey(int Key)
+    {
+        if (const TForm* form = GetParentForm(FControl))
+            return form->WantsDialogKey(Key);
+        auto* dialog = qobject_cast<QDialog*>(window());
+        if (!dialog)
+            return false;
+        if (Key == Qt::Key_Escape)
+            return true;
+        const auto buttons = dialog->findChildren<QPushButton*>();
+        return std::any_of(buttons.begin(), buttons.end(), [](const QPushButton* Button) { return Button->isDefault(); });
     }
 
     template <typename Work>
