@@ -3,6 +3,30 @@
 #include "platform/serial/DeviceNamespace.h"
 
 #include <cerrno>
+#include <string>
+
+#include <grp.h>
+#include <sys/stat.h>
+
+namespace {
+
+// How to get access: through the device's group when it has one that users join
+// (dialout on Debian), otherwise by asking for the device's permissions to change.
+std::string AccessHint(const std::string& PortName)
+{
+    struct stat info {};
+    const auto device = serial::ResolveDeviceName(PortName);
+    if (device && stat(device->c_str(), &info) == 0 && info.st_gid != 0) {
+        const group* owner = getgrgid(info.st_gid);
+        const std::string name = owner ? owner->gr_name : std::to_string(info.st_gid);
+        return "the device belongs to the group " + name + "; join it with \"sudo usermod -aG " + name +
+               " $USER\" and log in again.";
+    }
+    return "serial devices belong to the group dialout; join it with \"sudo usermod -aG dialout $USER\" and "
+           "log in again (a device owned by root alone needs its permissions changed, for example by a udev rule).";
+}
+
+} // namespace
 
 void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode)
 {
@@ -11,7 +35,6 @@ void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std
         Out << " (" << device->string() << ")";
     Out << ": " << Reason << '\n';
     if (ErrorCode == EACCES)
-        Out << "talmorin-terminal: serial devices belong to the group dialout; join it with "
-               "\"sudo usermod -aG dialout $USER\" and log in again.\n";
+        Out << "talmorin-terminal: " << AccessHint(PortName) << '\n';
     Out.flush();
 }

@@ -7,6 +7,7 @@
 #include "platform/gui/Application.h"
 
 #include <QIcon>
+#include <QPointer>
 
 #include <exception>
 #include <iostream>
@@ -126,7 +127,11 @@ void TForm1::Button1Click(TObject*)
 {
     if (VaComm1->Active())
         VaComm1->Close();
+    const QPointer<QWidget> window = Widget();
     VaConfigDialog1->Execute();
+    // The window may have been closed for good while the dialog was open.
+    if (!window)
+        return;
     try {
         VaComm1->Open();
     } catch (...) {

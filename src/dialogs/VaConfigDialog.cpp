@@ -120,6 +120,11 @@ void WriteSettings(const TVaConfigForm& Form, TVaComm& Port)
 
 TVaConfigDialog::TVaConfigDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
+TVaConfigDialog::~TVaConfigDialog()
+{
+    *FAlive = false;
+}
+
 void TVaConfigDialog::SetComm(TVaComm* Value)
 {
     if (Value == FVaComm)
@@ -137,8 +142,11 @@ TModalResult TVaConfigDialog::Execute()
         throw Exception("No TVaComm instance assigned.");
     const auto form = std::make_unique<TVaConfigForm>(Application);
     ShowSettings(*form, *FVaComm);
+    const std::shared_ptr<bool> alive = FAlive;
     const TModalResult result = form->ShowModal();
-    // The port may have gone while the dialog was open.
+    // This component or the port may have gone while the dialog was open.
+    if (!*alive)
+        return mrCancel;
     if (result == mrOk && FVaComm)
         WriteSettings(*form, *FVaComm);
     return result;

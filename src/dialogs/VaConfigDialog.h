@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "comm/VaComm.h"
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/Controls.h"
@@ -33,6 +35,7 @@ public:
 class TVaConfigDialog : public TComponent {
 public:
     explicit TVaConfigDialog(TComponent* AOwner);
+    ~TVaConfigDialog() override;
 
     TVaComm* Comm() const noexcept { return FVaComm; }
     // The dialog forgets the port when the port goes, whoever owns it.
@@ -49,4 +52,6 @@ protected:
 
 private:
     TVaComm* FVaComm = nullptr;
+    // False once the component is gone: a dialog it showed may still be returning.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

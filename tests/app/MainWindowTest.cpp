@@ -466,6 +466,19 @@ TEST_F(MainWindowOnPort, ClosingWhileDataFlowsEndsQuietly)
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
+TEST(MessageBox, ShowsItsTextAsItIs)
+{
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    Application->MessageBox("Cannot open capture file \"/tmp/<b>x/f.log\": No such file or directory", "Error", MB_OK);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
 TEST(MessageBox, HasTheCaptionTextAndOneOkButton)
 {
     QString title, text;

@@ -1,12 +1,18 @@
 #include "app/OpenFailure.h"
 
+#include "TemporaryDirectory.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+
+#include <grp.h>
+#include <unistd.h>
 
 using testing_support::ScopedDeviceDirectory;
 
@@ -42,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "talmorin-terminal: could not open COM4 (/dev/ttyUSB7): Can't open specified device COM4 (Error 13, "
                 "Permission denied)\n"
                 "talmorin-terminal: serial devices belong to the group dialout; join it with \"sudo usermod -aG "
-                "dialout $USER\" and log in again.\n"},
+                "dialout $USER\" and log in again (a device owned by root alone needs its permissions changed, for "
+                "example by a udev rule).\n"},
         Failure{"COM4", "Can't open specified device COM4 (Error 16, Device or resource busy)", EBUSY,
                 "talmorin-terminal: could not open COM4 (/dev/ttyUSB7): Can't open specified device COM4 (Error 16, "
                 "Device or resource busy)\n"},
@@ -52,6 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "talmorin-terminal: could not open /dev/ttyS9: Can't open specified device /dev/ttyS9 (Error 13, "
                 "Permission denied)\n"
                 "talmorin-terminal: serial devices belong to the group dialout; join it with \"sudo usermod -aG "
-                "dialout $USER\" and log in again.\n"}));
+                "dialout $USER\" and log in again (a device owned by root alone needs its permissions changed, for "
+                "example by a udev rule).\n"}));
+
+TEST(OpenFailureAccess, TheHintNamesTheGroupTheDeviceBelongsTo)
+{
+    testing_support::TemporaryDirectory directory;
+    const std::filesystem::path device = directory.Path() / "ttyUSB0";
+    std::ofstream(device).put('\n');
+    const group* uucp = getgrnam("uucp");
+    ASSERT_NE(uucp, nullptr);
+    ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), uucp->gr_gid), 0);
+    ScopedDeviceDirectory devices;
+    devices.Link("COM5", device);
+    std::ostringstream out;
+    ReportOpenFailure(out, "COM5", "Can't open specified device COM5 (Error 13, Permission denied)", EACCES);
+    EXPECT_NE(out.str().find("the device belongs to the group uucp; join it with \"sudo usermod -aG uucp $USER\""),
+              std::string::npos)
+        << out.str();
+}
 
 } // namespace

@@ -412,6 +412,21 @@ TEST_F(ConfigDialog, ForgetsThePortWhenItIsDestroyed)
     delete port;
 }
 
+TEST(ConfigDialogLifetime, ADialogDestroyedWhileShownWritesNothingAndReturnsCancel)
+{
+    TVaComm port(nullptr);
+    port.SetPortNum(5);
+    auto* dialog = new TVaConfigDialog(nullptr);
+    dialog->SetComm(&port);
+    Application->ModalFormHook = [&](TForm&) {
+        delete dialog;
+        return mrOk;
+    };
+    EXPECT_EQ(dialog->Execute(), mrCancel);
+    Application->ModalFormHook = nullptr;
+    EXPECT_EQ(port.PortNum(), 5u);
+}
+
 struct Refusal : testing_support::NamedCase {
     std::function<void(TVaComm&, PseudoTerminal&)> Prepare;
     const char* Message;

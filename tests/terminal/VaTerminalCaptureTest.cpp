@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -282,6 +285,89 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"AFullDisk", [](Capture& c) { c.Terminal->SetCaptureFile("/dev/full"); },
                   [](Capture&) { return std::string("/dev/full"); }, ENOSPC}),
     [](const auto& info) { return info.param.Name; });
+
+// A pipe as the capture file: its reader may stop reading or go away at any time.
+class CaptureToAPipe : public Capture {
+protected:
+    CaptureToAPipe()
+    {
+        EXPECT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+        Reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(Reader, 0);
+    }
+    ~CaptureToAPipe() override
+    {
+        if (Reader >= 0)
+            close(Reader);
+    }
+    std::string Drain() const
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(Reader, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+    int Reader = -1;
+};
+
+TEST_F(CaptureToAPipe, AppendingToAPipeWritesWithoutSeeking)
+{
+    Append(true);
+    File("pipe");
+    On();
+    Receive("$GPGGA\r\n");
+    EXPECT_TRUE(Reports.Entries().empty()) << Reports.Messages()[0];
+    EXPECT_EQ(Drain(), "$GPGGA\r\n");
+}
+
+TEST_F(CaptureToAPipe, AReaderThatStopsReadingNeverHoldsTheScreen)
+{
+    File("pipe");
+    On();
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 200; ++i) // far more than a pipe holds
+        Receive(line);
+    EXPECT_EQ(Reported.size(), 200u * line.size()) << "every block reported";
+    ASSERT_EQ(Reports.Entries().size(), 1u);
+    EXPECT_NE(Reports.Messages()[0].find(SysErrorMessage(EAGAIN)), std::string::npos) << Reports.Messages()[0];
+}
+
+TEST_F(CaptureToAPipe, AReaderThatWentAwayIsAFaultNotTheEnd)
+{
+    File("pipe");
+    On();
+    close(Reader);
+    Reader = -1;
+    Receive("after");
+    EXPECT_EQ(BottomRow(), "after");
+    ASSERT_EQ(Reports.Entries().size(), 1u);
+    EXPECT_NE(Reports.Messages()[0].find(SysErrorMessage(EPIPE)), std::string::npos) << Reports.Messages()[0];
+}
+
+TEST_F(Capture, AppendingKeepsWhatOthersAddMeanwhile)
+{
+    Write("log", "old\n");
+    Append(true);
+    File("log");
+    On();
+    Receive("one\n");
+    std::ofstream(Path("log"), std::ios::app) << "note\n";
+    Receive("two\n");
+    Off();
+    EXPECT_EQ(ReadFile(Path("log")), "old\none\nnote\ntwo\n");
+}
+
+TEST_F(Capture, TheFaultIsReportedAlsoWhenTheHandlerRaises)
+{
+    Terminal->OnDataReceived = [](TObject*, PVaData, int) { throw Exception("handler fails"); };
+    fs::create_directory(Path("dir"));
+    File("dir");
+    On();
+    EXPECT_THROW(Receive("AB"), Exception);
+    ASSERT_EQ(Reports.Entries().size(), 1u);
+    EXPECT_NE(Reports.Messages()[0].find(Path("dir").string()), std::string::npos) << Reports.Messages()[0];
+}
 
 TEST_F(Capture, BlocksArrivingWhileTheFaultIsShownAreShownAndNotReportedAgain)
 {

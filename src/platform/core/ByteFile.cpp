@@ -9,20 +9,15 @@
 int ByteFile::Open(const std::string& Path, bool Append) noexcept
 {
     Close();
-    // Close-on-exec keeps the file out of programs we start. Non-blocking only for the
-    // open itself, so that a FIFO without a reader fails instead of hanging the window.
+    // Close-on-exec keeps the file out of programs we start. Non-blocking, so that a
+    // FIFO without a reader, or with one that stopped reading, fails instead of
+    // hanging the window; a file on disk takes every byte either way. Appending
+    // writes at the end of whatever the file holds by then, also what others added.
     int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (!Append)
-        flags |= O_CREAT | O_TRUNC;
+    flags |= Append ? O_APPEND : O_CREAT | O_TRUNC;
     const int fd = ::open(Path.c_str(), flags, 0666);
     if (fd < 0)
         return errno;
-    const int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0 || (Append && lseek(fd, 0, SEEK_END) < 0)) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
     FFd = fd;
     return 0;
 }

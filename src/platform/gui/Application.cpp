@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 
+#include <csignal>
+
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
@@ -37,6 +39,9 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
             QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::QueuedConnection);
     });
     InstallFontSubstitutions();
+    // A capture file that is a pipe whose reader went away must fail its write, not
+    // end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 TApplication::~TApplication()
@@ -76,6 +81,8 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
     QMessageBox box((Flags & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon,
                     QString::fromStdString(Caption), QString::fromStdString(Text), QMessageBox::Ok,
                     FMainForm ? FMainForm->Widget() : nullptr);
+    // A message may quote a file name or a device's text: never read it as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return IDOK;
 }

@@ -60,7 +60,7 @@ std::optional<fs::path> LinkTarget(const fs::path& Link)
 
 } // namespace
 
-std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name)
+std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {
     if (Name.empty() || Name.find('/') != std::string::npos)
         return std::nullopt;
@@ -69,11 +69,19 @@ std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::str
     if (fs::is_symlink(fs::symlink_status(exact, error)))
         return LinkTarget(exact);
     const std::string wanted = Upper(Name);
-    for (fs::directory_iterator it(Directory, error), end; !error && it != end; it.increment(error)) {
+    std::optional<fs::path> first;
+    fs::directory_iterator it(Directory, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         std::error_code linkError;
-        if (Upper(it->path().filename().string()) == wanted && it->is_symlink(linkError))
-            return LinkTarget(it->path());
+        const fs::path& path = it->path();
+        if (Upper(path.filename().string()) == wanted && it->is_symlink(linkError) &&
+            (!first || path.filename() < first->filename()))
+            first = path;
     }
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory && Failure)
+        *Failure = error;
+    if (first)
+        return LinkTarget(*first);
     return std::nullopt;
 }
 
@@ -124,13 +132,13 @@ bool SystemDevicePresent(const std::string& DeviceName)
     return !UartMissing(fs::path("/sys/class/tty") / DeviceName);
 }
 
-std::optional<fs::path> ResolveDeviceName(const std::string& Name)
+std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_code* Failure)
 {
     if (Name.empty())
         return std::nullopt;
     if (Name.find('/') != std::string::npos)
         return fs::path(Name);
-    if (auto link = FindDeviceLink(DeviceDirectory(), Name))
+    if (auto link = FindDeviceLink(DeviceDirectory(), Name, Failure))
         return link;
     const std::string system = FixedDeviceName(ComNumber(Name));
     if (!system.empty() && SystemDevicePresent(system))

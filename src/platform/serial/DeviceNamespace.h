@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // COM names on Linux. A directory of symbolic links (COM7 -> /dev/pts/3) holds the
@@ -28,7 +29,8 @@ int ComNumber(const std::string& Name);
 // The path a device name stands for. A name with a slash is a path already. Other
 // names are looked up in the links directory (letter case ignored), then, for COMn,
 // among the system's present serial devices. nullopt when the name stands for nothing.
-std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name);
+std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name,
+                                                       std::error_code* Failure = nullptr);
 
 // Whether a system serial device is really there: a ttyS node the driver reports
 // without a UART is not.
@@ -43,10 +45,14 @@ struct DeviceLink {
 // then by name, so COM2 comes before COM10.
 std::vector<DeviceLink> ListDeviceLinks(const std::filesystem::path& Directory = DeviceDirectory());
 
-// The target of the link Name in Directory (letter case ignored; a relative target
-// counts from Directory), or nullopt when there is no such link.
+// The target of the link Name in Directory (a relative target counts from Directory),
+// or nullopt when there is no such link. Letter case is ignored: the link of exactly
+// that name wins, else the first of the others in name order, so the same name always
+// finds the same link. Failure, when given, says why a directory that is there could
+// not be looked through (permission denied).
 std::optional<std::filesystem::path> FindDeviceLink(const std::filesystem::path& Directory,
-                                                    const std::string& Name);
+                                                    const std::string& Name,
+                                                    std::error_code* Failure = nullptr);
 
 // Makes Name stand for Target, replacing an existing link of that name in one step.
 // Throws std::filesystem::filesystem_error when the directory cannot be written.

@@ -10,9 +10,11 @@ namespace serial {
 
 std::unique_ptr<Device> OpenDevice(const std::string& Name)
 {
-    const auto path = ResolveDeviceName(Name);
+    std::error_code failure;
+    const auto path = ResolveDeviceName(Name, &failure);
     if (!path) {
-        SetLastError(ENOENT);
+        // A links directory that cannot be read is the reason, not a missing name.
+        SetLastError(failure ? failure.value() : ENOENT);
         return nullptr;
     }
     return LinuxSerialDevice::Open(path->string());

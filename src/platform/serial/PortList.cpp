@@ -4,6 +4,7 @@
 #include "SystemPorts.h"
 
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,19 @@ PortListSources SystemPortListSources()
 void GetComPortNames(TStringList& Value, const PortListSources& Sources)
 {
     Value.Clear();
-    for (const std::string& device : ListSystemPorts(Sources.SysfsRoot))
-        Value.Add("COM" + std::to_string(FixedComNumber(device)));
-    for (const DeviceLink& link : ListDeviceLinks(Sources.LinksDirectory))
-        if (Value.IndexOf(link.Name) < 0)
+    std::unordered_set<int> listed;
+    for (const std::string& device : ListSystemPorts(Sources.SysfsRoot)) {
+        const int number = FixedComNumber(device);
+        Value.Add("COM" + std::to_string(number));
+        listed.insert(number);
+    }
+    // The dialog opens "COM" and the number it reads from an entry, so only a link
+    // named that way can be chosen and opened as what it names.
+    for (const DeviceLink& link : ListDeviceLinks(Sources.LinksDirectory)) {
+        const int number = ComNumber(link.Name);
+        if (number > 0 && listed.insert(number).second)
             Value.Add(link.Name);
+    }
 }
 
 std::string DescribeComPort(const std::string& Name, const PortListSources& Sources)

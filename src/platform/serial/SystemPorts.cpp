@@ -17,14 +17,21 @@ fs::path TtyDirectory(const fs::path& SysfsRoot, const std::string& DeviceName)
 }
 
 // The first line of a sysfs attribute, without trailing blanks; empty when unreadable.
+// The first line of a sysfs attribute, as a device reports it: without control
+// characters, and short, since it is shown in a list.
 std::string ReadAttribute(const fs::path& File)
 {
+    constexpr std::size_t longest = 120;
     std::ifstream in(File);
     std::string line;
     std::getline(in, line);
-    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ')
-        line.pop_back();
-    return line;
+    std::string text;
+    for (char c : line)
+        if (static_cast<unsigned char>(c) >= ' ' && c != 0x7F && text.size() < longest)
+            text.push_back(c);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
 // The USB device a tty hangs off: the nearest directory above the tty's device that
@@ -34,7 +41,7 @@ fs::path UsbDeviceDirectory(const fs::path& SysfsRoot, const std::string& Device
     std::error_code error;
     const fs::path root = fs::canonical(SysfsRoot, error);
     fs::path dir = fs::canonical(TtyDirectory(SysfsRoot, DeviceName) / "device", error);
-    if (error)
+    if (error || std::mismatch(root.begin(), root.end(), dir.begin(), dir.end()).first != root.end())
         return {};
     for (int level = 0; level < 4 && dir.has_relative_path(); ++level, dir = dir.parent_path()) {
         if (dir == root)

@@ -121,10 +121,9 @@ TEST_F(PortList, SystemDevicesComeFirstInComNumberOrderThenLinksInNameOrder)
     Sysfs.AddUart("ttyS0", 4);
     Sysfs.AddUart("ttyAMA0", 0); // only ttyS nodes are judged by their type
     Sysfs.AddVirtual("tty1");
-    Link("GPS", "/dev/pts/9");
     Link("COM10", "/dev/pts/10");
     Link("COM3", "/dev/pts/3");
-    EXPECT_EQ(Listed(), (Names{"COM1", "COM2", "COM33", "COM65", "COM97", "COM3", "COM10", "GPS"}));
+    EXPECT_EQ(Listed(), (Names{"COM1", "COM2", "COM33", "COM65", "COM97", "COM3", "COM10"}));
 }
 
 TEST_F(PortList, ATtySNodeWithoutAUartIsNotListed)
@@ -220,6 +219,34 @@ TEST_F(PortList, TheUsbDeviceIsNotLookedForAboveTheSysfsRoot)
     fs::create_directories(Sysfs.Root() / "class/tty/ttyACM0");
     fs::create_directory_symlink("../../../devices/ttyACM0", Sysfs.Root() / "class/tty/ttyACM0/device");
     EXPECT_EQ(serial::DescribeComPort("COM65", Sources), "/dev/ttyACM0");
+}
+
+// The dialog opens "COM" and the number it reads from an entry: a link of any other
+// name would open something other than what its entry says.
+TEST_F(PortList, OnlyLinksNamedComAndANumberAreListed)
+{
+    for (const char* name : {"GPS", "COM", "COM0", "com007", "COM-3", "COM 3", "COM+4", "COM5x", "COM99999999999"})
+        Link(name, "/dev/pts/9");
+    Link("com12", "/dev/pts/12");
+    EXPECT_EQ(Listed(), (Names{"com12"}));
+}
+
+TEST_F(PortList, NamesDifferingInCaseDescribeTheLinkTheirNumberOpens)
+{
+    Link("com9", "/dev/pts/2");
+    Link("Com9", "/dev/pts/1");
+    EXPECT_EQ(Listed(), (Names{"Com9"}));
+    EXPECT_EQ(serial::FindDeviceLink(Sources.LinksDirectory, "COM9"), fs::path("/dev/pts/1"));
+    EXPECT_EQ(serial::DescribeComPort("Com9", Sources), "/dev/pts/1");
+}
+
+TEST_F(PortList, AUsbProductIsShownWithoutControlCharactersAndNotAtAnyLength)
+{
+    Sysfs.AddUsb("ttyACM0", "GNSS\x1b[31m receiver\a" + std::string(500, 'x'), "12\t34");
+    const std::string described = serial::DescribeComPort("COM65", Sources);
+    EXPECT_EQ(described.find_first_of("\x1b\a\t"), std::string::npos) << described;
+    EXPECT_LT(described.size(), 300u);
+    EXPECT_EQ(described.substr(0, 34), "/dev/ttyACM0, GNSS[31m receiverxxx");
 }
 
 TEST(DeviceLinks, AreListedInNameOrderWithoutLinksBeingMade)
