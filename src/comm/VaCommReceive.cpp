@@ -4,6 +4,7 @@
 #include "VaCommThreads.h"
 #include "platform/serial/SerialConstants.h"
 
+#include <algorithm>
 #include <memory>
 
 int TVaCustomComm::ReadBuf(void* Buf, int Count)
@@ -87,9 +88,12 @@ void TVaCustomComm::DoRxChar()
     if (count <= 0)
         return;
     if (HasClients()) {
-        // One block sized to the backlog: the whole of it goes out in one pass.
-        const auto block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(count));
-        const int read = ReadBuf(block.get(), count);
+        // One block of the backlog and of what the driver has taken in by the time it
+        // is read, up to a block's full size: a fast line arrives in few large blocks
+        // instead of many small ones, each a round trip to the main thread.
+        const int size = std::max(count, VaDataSize);
+        const auto block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+        const int read = ReadBuf(block.get(), size);
         if (read > 0)
             DispatchData(block.get(), read);
     } else if (OnRxChar) {

@@ -25,6 +25,8 @@ using TVaPortInt = std::uint32_t;
 
 // A view of a received block; its length always travels with it.
 using PVaData = const char*;
+// The size of the block a view was made for.
+inline constexpr int VaDataSize = 32768;
 
 using TVaCommErrorEvent = std::function<void(TObject* Sender, std::uint32_t Errors)>;
 using TVaCommRxCharEvent = std::function<void(TObject* Sender, int Count)>;

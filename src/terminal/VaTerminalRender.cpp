@@ -104,10 +104,12 @@ void TVaTerminal::Paint()
         FFromScroll = false;
         return;
     }
+    HideCaretForDrawing();
     FDrawFinOK = false;
+    FDrawnRect = QRect();
     auto closing = [this] {
         HideCaretForDrawing();
-        CopyToControl(Widget()->rect());
+        CopyToControl(FDrawnRect);
         if (FCaretCreated && FCursorType != crsNone)
             UpdateCaretPos();
         ShowCaretAfterDrawing();
@@ -170,12 +172,20 @@ void TVaTerminal::DrawTextOutput(int Lines)
     // the rest where it differs from what was drawn there, which moved up with it.
     HideCaretForDrawing();
     FDrawFinOK = false;
-    FDrawBuffer->ShiftRows(-Lines * FLineHeight);
+    ShiftPicture(-Lines);
     PrepareCanvas();
+    FDrawnRect = QRect();
     for (int y = FScrollPos; y < FScrollPos + Lines; ++y)
         DrawRow(y, false, 0);
+    CopyToControl(FDrawnRect);
     DrawChangedRows(Lines);
-    CopyToControl(Widget()->rect());
+}
+
+// The caret is hidden first: what the screen showed of it moves along with the rest.
+void TVaTerminal::ShiftPicture(int Rows)
+{
+    FDrawBuffer->ShiftRows(Rows * FLineHeight);
+    ScrollRect(FDrawBuffer->Image().rect(), Rows * FLineHeight);
 }
 
 void TVaTerminal::ScrollDisplay(int n)
@@ -196,7 +206,7 @@ void TVaTerminal::ScrollDisplay(int n)
         FBuffer->SetModified(false);
     };
     try {
-        FDrawBuffer->ShiftRows(n * FLineHeight);
+        ShiftPicture(n);
         PrepareCanvas();
         if (n > 0)
             for (int y = FScrollPos + FRows - n; y < FScrollPos + FRows; ++y)

@@ -18,14 +18,17 @@ constexpr int TabWidth = 8;
 
 TVaTerminalChar& TVaTerminal::CaretCell()
 {
-    TVaTerminalLine& line = FBuffer->GetLine(FCaretY);
+    // The caret's line is looked up once per line, not once per character.
+    if (!FCaretLine)
+        FCaretLine = &FBuffer->GetLine(FCaretY);
     if (FCaretX < 0 || FCaretX >= FBuffer->Width())
         throw ERangeError("Column out of range in TVaTerminalBuffer.GetCh");
-    return line[static_cast<std::size_t>(FCaretX)];
+    return (*FCaretLine)[static_cast<std::size_t>(FCaretX)];
 }
 
 void TVaTerminal::NewLine()
 {
+    FCaretLine = nullptr;
     if (FCaretY > 0)
         --FCaretY;
     else if (FInTextOutput) {
@@ -38,6 +41,7 @@ void TVaTerminal::NewLine()
 
 void TVaTerminal::BeginTextOutput()
 {
+    FCaretLine = nullptr;
     HideCaretForDrawing();
     FInTextOutput = true;
     FPendingLines = 0;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 class QPainter;
 class ControlWidget;
@@ -43,6 +44,9 @@ public:
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
     TCanResizeEvent OnCanResize;
+    // A tracing hook: told of every paint of the window, after it, with what was
+    // painted (the benchmarks time received bytes to the screen with it).
+    std::function<void(const QRegion& Painted)> OnPainted;
 
 protected:
     explicit TCustomControl(TComponent* AOwner);
@@ -54,6 +58,10 @@ protected:
     virtual void PaintWindow(QPainter& Painter, const QRect& Rect);
     // Asks for the window to show Rect of the picture anew, at the next frame.
     void UpdateRect(const QRect& Rect);
+    // The picture inside Area has moved Dy pixels down (up when negative): the window
+    // moves what it shows along at the next frame, and paints only what that uncovers
+    // and what changed, instead of the whole area.
+    void ScrollRect(const QRect& Area, int Dy);
     // A paint that Paint did of its own accord satisfies a pending Invalidate.
     void PaintDone() noexcept { FPaintPending = false; }
 
@@ -72,12 +80,15 @@ protected:
 private:
     friend class ControlWidget;
     void PaintEvent(QPainter& Painter, const QRegion& Region);
+    void RequestFrame();
     void FlushFrame();
 
     TCaret FCaret;
     QTimer FFrameTimer;
     QElapsedTimer FSinceFrame;
     QRegion FPendingRegion;
+    QRect FPendingScrollArea;
+    int FPendingScroll = 0;
     QRegion FPaintingRegion;
     bool FPaintPending = false;
     bool FInPaint = false;
