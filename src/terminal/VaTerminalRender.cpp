@@ -181,11 +181,12 @@ void TVaTerminal::DrawTextOutput(int Lines)
     DrawChangedRows(Lines);
 }
 
-// The caret is hidden first: what the screen showed of it moves along with the rest.
+// Moving what the screen shows by the window system's scroll costs the X server more
+// than taking the moved picture anew.
 void TVaTerminal::ShiftPicture(int Rows)
 {
     FDrawBuffer->ShiftRows(Rows * FLineHeight);
-    ScrollRect(FDrawBuffer->Image().rect(), Rows * FLineHeight);
+    CopyToControl(FDrawBuffer->Image().rect());
 }
 
 void TVaTerminal::ScrollDisplay(int n)

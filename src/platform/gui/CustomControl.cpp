@@ -365,22 +365,6 @@ void TCustomControl::UpdateRect(const QRect& Rect)
     RequestFrame();
 }
 
-void TCustomControl::ScrollRect(const QRect& Area, int Dy)
-{
-    if (Dy == 0 || Area.isEmpty())
-        return;
-    if (FInPaint || (FPendingScroll != 0 && Area != FPendingScrollArea) || std::abs(FPendingScroll + Dy) >= Area.height()) {
-        UpdateRect(Area);
-        return;
-    }
-    // What waits to be shown inside the area moved with the picture.
-    const QRegion inside = FPendingRegion & Area;
-    FPendingRegion = (FPendingRegion - Area) + (inside.translated(0, Dy) & Area);
-    FPendingScrollArea = Area;
-    FPendingScroll += Dy;
-    RequestFrame();
-}
-
 void TCustomControl::RequestFrame()
 {
     if (FFrameTimer.isActive())
@@ -397,12 +381,6 @@ void TCustomControl::FlushFrame()
     FSinceFrame.restart();
     if (!Widget())
         return;
-    if (FPendingScroll != 0) {
-        // The window system moves what is on the screen; Qt paints what that uncovers.
-        Widget()->scroll(0, FPendingScroll, FPendingScrollArea);
-        FPendingScroll = 0;
-        FPendingScrollArea = QRect();
-    }
     if (!FPendingRegion.isEmpty())
         Widget()->update(FPendingRegion);
     FPendingRegion = QRegion();
@@ -410,14 +388,6 @@ void TCustomControl::FlushFrame()
 
 void TCustomControl::PaintEvent(QPainter& Painter, const QRegion& Region)
 {
-    // A paint before a waiting scroll is done shows the picture where it is now; what
-    // is on the screen elsewhere can then no longer be moved into place.
-    if (FPendingScroll != 0) {
-        FPendingRegion += FPendingScrollArea;
-        FPendingScroll = 0;
-        FPendingScrollArea = QRect();
-        RequestFrame();
-    }
     FInPaint = true;
     FPaintingRegion = Region;
     try {

@@ -58,10 +58,6 @@ protected:
     virtual void PaintWindow(QPainter& Painter, const QRect& Rect);
     // Asks for the window to show Rect of the picture anew, at the next frame.
     void UpdateRect(const QRect& Rect);
-    // The picture inside Area has moved Dy pixels down (up when negative): the window
-    // moves what it shows along at the next frame, and paints only what that uncovers
-    // and what changed, instead of the whole area.
-    void ScrollRect(const QRect& Area, int Dy);
     // A paint that Paint did of its own accord satisfies a pending Invalidate.
     void PaintDone() noexcept { FPaintPending = false; }
 
@@ -87,8 +83,6 @@ private:
     QTimer FFrameTimer;
     QElapsedTimer FSinceFrame;
     QRegion FPendingRegion;
-    QRect FPendingScrollArea;
-    int FPendingScroll = 0;
     QRegion FPaintingRegion;
     bool FPaintPending = false;
     bool FInPaint = false;
