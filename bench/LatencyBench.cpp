@@ -11,11 +11,13 @@
 #include "TestSupport.h"
 
 #include <QApplication>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -70,14 +72,34 @@ int main(int argc, char** argv)
     std::mutex lock;
     std::string mark;
     Clock::time_point written;
+    Clock::time_point received;
     std::vector<double> latencies;
+    std::function<void()> finished = [] {};
+    std::vector<double> handOvers;
     bool waiting = false;
+    bool arrived = false;
+    const auto previousHandler = terminal.OnDataReceived;
+    terminal.OnDataReceived = [&](TObject* Sender, PVaData Data, int Count) {
+        {
+            std::lock_guard guard(lock);
+            if (waiting && !arrived && std::string(static_cast<const char*>(Data), Count).find(mark) != std::string::npos) {
+                received = Clock::now();
+                arrived = true;
+            }
+        }
+        if (previousHandler)
+            previousHandler(Sender, Data, Count);
+    };
     terminal.OnPainted = [&](const QRegion&) {
         const auto now = Clock::now();
         std::lock_guard guard(lock);
         if (waiting && Drawn(terminal, mark)) {
             latencies.push_back(std::chrono::duration<double, std::milli>(now - written).count());
+            if (arrived)
+                handOvers.push_back(std::chrono::duration<double, std::milli>(received - written).count());
             waiting = false;
+            if (static_cast<int>(latencies.size()) >= samples)
+                finished();
         }
     };
 
@@ -93,25 +115,38 @@ int main(int argc, char** argv)
                 line = mark + "*00\r\n";
                 written = Clock::now();
                 waiting = true;
+                arrived = false;
             }
             far.Send(line);
         }
     });
-    (void)QTest::qWaitFor([&] {
-        std::lock_guard guard(lock);
-        return static_cast<int>(latencies.size()) >= samples;
-    }, 60000 + samples * 200);
+    // The program's own event loop, as the application runs it: a polling wait (as in
+    // QTest::qWaitFor) would add its own sleeps to every hand-over and every frame.
+    QEventLoop loop;
+    QTimer deadline;
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(60000 + samples * 200);
+    finished = [&] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
+    loop.exec();
     stop = true;
     writer.join();
     form->Close();
+    terminal.OnDataReceived = previousHandler;
     std::sort(latencies.begin(), latencies.end());
-    if (latencies.empty()) {
+    std::sort(handOvers.begin(), handOvers.end());
+    if (latencies.empty() || handOvers.empty()) {
         std::fprintf(stderr, "bench_latency: no mark was ever drawn\n");
         return 1;
     }
-    auto at = [&](double q) { return latencies[static_cast<std::size_t>(q * static_cast<double>(latencies.size() - 1))]; };
-    std::printf("{\"platform\": \"%s\", \"samples\": %zu, \"median_ms\": %.2f, \"p90_ms\": %.2f, \"max_ms\": %.2f}\n",
-                qPrintable(QGuiApplication::platformName()), latencies.size(), at(0.5), at(0.9), latencies.back());
+    auto at = [](const std::vector<double>& Sorted, double Q) {
+        return Sorted[static_cast<std::size_t>(Q * static_cast<double>(Sorted.size() - 1))];
+    };
+    // The hand-over is the part spent before the terminal has the bytes: the driver,
+    // the event thread and the trip to the main thread.
+    std::printf("{\"platform\": \"%s\", \"samples\": %zu, \"median_ms\": %.2f, \"p90_ms\": %.2f, \"max_ms\": %.2f, "
+                "\"handover_median_ms\": %.2f}\n",
+                qPrintable(QGuiApplication::platformName()), latencies.size(), at(latencies, 0.5), at(latencies, 0.9),
+                latencies.back(), at(handOvers, 0.5));
     delete form;
     return 0;
 }

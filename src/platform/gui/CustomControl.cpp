@@ -17,8 +17,9 @@
 
 namespace {
 
-// About one display refresh: more frames a second than that only cost the X server.
-constexpr int FrameMilliseconds = 16;
+// Forty frames a second keep scrolling text smooth; more only cost the X server. A
+// change after a still spell shows at once, one in a stream waits for its frame.
+constexpr int FrameMilliseconds = 25;
 
 TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
 {
