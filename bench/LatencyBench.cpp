@@ -1,8 +1,10 @@
 // Received byte to drawn pixel: the program's main window on a pseudo-terminal linked
 // as COM7, opened by "COM Select" and OK; a thread at the far side writes a marked
 // line at random moments; the time runs from the write to the end of the first paint
-// of the pane that shows the mark. Run it on the platform to be measured, e.g. under
-// a virtual X server: QT_QPA_PLATFORM=xcb xvfb-run build/test/bench/bench_latency
+// of the pane that shows the mark. Then 10 MB flood in, with a click on "COM Select"
+// every megabyte: how long until the button takes it, and until its dialog shows.
+// Run it on the platform to be measured, e.g. under a virtual X server:
+//   QT_QPA_PLATFORM=xcb xvfb-run build/test/bench/bench_latency [samples]
 #include "app/Unit1.h"
 #include "platform/gui/Application.h"
 
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -44,6 +48,23 @@ bool Drawn(TVaTerminal& Terminal, const std::string& Mark)
     return false;
 }
 
+// Calls Released when a mouse button is released over the object it watches.
+class ReleaseSpy : public QObject {
+public:
+    explicit ReleaseSpy(std::function<void()> Released) : FReleased(std::move(Released)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::MouseButtonRelease)
+            FReleased();
+        return false;
+    }
+
+private:
+    std::function<void()> FReleased;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,7 +75,21 @@ int main(int argc, char** argv)
     ScopedDeviceDirectory devices;
     PseudoTerminal far;
     devices.Link("COM7", far.SlavePath());
-    Application->ModalFormHook = [](TForm& Shown) -> TModalResult {
+    // A click on "COM Select" posted while data floods in: served when the button
+    // takes the release, and done when its dialog shows (after the port has closed).
+    std::mutex clickLock;
+    std::optional<Clock::time_point> clickPosted;
+    std::vector<double> clicks;
+    std::vector<double> dialogs;
+    const auto sinceClick = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - *clickPosted).count(); };
+    Application->ModalFormHook = [&](TForm& Shown) -> TModalResult {
+        {
+            std::lock_guard guard(clickLock);
+            if (clickPosted) {
+                dialogs.push_back(sinceClick());
+                clickPosted.reset();
+            }
+        }
         if (auto* dialog = dynamic_cast<TVaConfigForm*>(&Shown))
             UserClicks(dialog->Button1);
         return mrNone;
@@ -130,6 +165,46 @@ int main(int argc, char** argv)
     loop.exec();
     stop = true;
     writer.join();
+
+    // 10 MB of NMEA as fast as the far side can write them, and every megabyte a click
+    // on "COM Select" (which closes the port, shows the dialog, and OK opens it again).
+    const std::string sentence = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    std::string megabyte;
+    while (megabyte.size() < 1000000)
+        megabyte += sentence;
+    std::atomic<bool> flooded{false};
+    QWidget* const comSelect = form->Button1->Widget();
+    std::thread flood([&] {
+        for (int i = 0; i < 10; ++i) {
+            far.Send(megabyte);
+            std::lock_guard guard(clickLock);
+            if (clickPosted)
+                continue;
+            const QPointF centre(comSelect->width() / 2.0, comSelect->height() / 2.0);
+            clickPosted = Clock::now();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(comSelect, new QMouseEvent(type, centre, comSelect->mapToGlobal(centre),
+                                                                       Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                       Qt::NoModifier));
+        }
+        flooded = true;
+    });
+    ReleaseSpy served([&] {
+        std::lock_guard guard(clickLock);
+        if (clickPosted)
+            clicks.push_back(sinceClick());
+    });
+    comSelect->installEventFilter(&served);
+    QTimer floodDone;
+    QObject::connect(&floodDone, &QTimer::timeout, &loop, [&] {
+        std::lock_guard guard(clickLock);
+        if (flooded && !clickPosted)
+            loop.quit();
+    });
+    floodDone.start(50);
+    deadline.start(120000);
+    loop.exec();
+    flood.join();
     form->Close();
     terminal.OnDataReceived = previousHandler;
     std::sort(latencies.begin(), latencies.end());
@@ -143,10 +218,13 @@ int main(int argc, char** argv)
     };
     // The hand-over is the part spent before the terminal has the bytes: the driver,
     // the event thread and the trip to the main thread.
+    std::sort(clicks.begin(), clicks.end());
+    std::sort(dialogs.begin(), dialogs.end());
     std::printf("{\"platform\": \"%s\", \"samples\": %zu, \"median_ms\": %.2f, \"p90_ms\": %.2f, \"max_ms\": %.2f, "
-                "\"handover_median_ms\": %.2f}\n",
+                "\"handover_median_ms\": %.2f, \"clicks_in_flood\": %zu, \"click_max_ms\": %.2f, \"dialog_max_ms\": %.2f}\n",
                 qPrintable(QGuiApplication::platformName()), latencies.size(), at(latencies, 0.5), at(latencies, 0.9),
-                latencies.back(), at(handOvers, 0.5));
+                latencies.back(), at(handOvers, 0.5), clicks.size(), clicks.empty() ? -1.0 : clicks.back(),
+                dialogs.empty() ? -1.0 : dialogs.back());
     delete form;
     return 0;
 }
