@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -13,6 +14,14 @@ constexpr char16_t TAB = 9;
 constexpr char16_t LF = 10;
 constexpr char16_t CR = 13;
 constexpr int TabWidth = 8;
+
+// The characters the text engine acts on rather than stores.
+template <typename Unit>
+bool IsControl(Unit Ch)
+{
+    const auto c = static_cast<std::make_unsigned_t<Unit>>(Ch);
+    return c == BS || c == TAB || c == LF || c == CR;
+}
 
 } // namespace
 
@@ -89,11 +98,23 @@ void TVaTerminal::WriteControlText(std::basic_string_view<Unit> Text, TColor Col
                 if (previous != LF)
                     NewLine();
                 break;
-            default:
-                CaretCell() = {Narrow(Text[i]), Color, Bkg};
-                if (++FCaretX >= FColumns)
+            default: {
+                // A run of plain characters goes into the caret's line in one go, up to
+                // the line's end; the next character then meets the checks as before.
+                TVaTerminalChar* cell = &CaretCell();
+                const int limit = std::min(FColumns, FBuffer->Width());
+                const std::size_t room = FCaretX < limit ? static_cast<std::size_t>(limit - FCaretX) : 1;
+                std::size_t n = 1;
+                while (n < room && i + n < Text.size() && !IsControl(Text[i + n]))
+                    ++n;
+                for (std::size_t k = 0; k < n; ++k)
+                    cell[k] = {Narrow(Text[i + k]), Color, Bkg};
+                i += n - 1;
+                FCaretX += static_cast<int>(n);
+                if (FCaretX >= FColumns)
                     NewLine();
                 break;
+            }
             }
         }
     } catch (...) {
