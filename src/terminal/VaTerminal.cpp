@@ -32,14 +32,7 @@ TVaTerminal::TVaTerminal(TComponent* AOwner) : TCustomControl(AOwner)
     FScrollBar->OnScroll = [this](TObject* Sender, TScrollCode Code, int& Pos) { ScrollBarScroll(Sender, Code, Pos); };
 
     FFont = std::make_unique<TFont>();
-    FFont->SetName("Terminal");
-    FFont->SetSize(10);
-    FFont->SetStyle({});
-    FFont->SetPitch(fpFixed);
-    FFont->SetColor(clWhite);
-    FFont->SetCharset(ANSI_CHARSET);
-    FOldFontColor = FFont->Color();
-    UpdateFontMetrics();
+    UseDefaultFont();
     FInFontChanged = false;
     FFont->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
 

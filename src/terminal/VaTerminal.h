@@ -168,6 +168,7 @@ private:
 
     // Caret.
     void CreateCaret();
+    void DestroyCaret();
     void UpdateCaretPos();
     void ApplyBlinkTime();
     void RestoreBlinkTime();
@@ -176,6 +177,8 @@ private:
 
     // Font, size and view.
     void UpdateFontMetrics();
+    // The font a new terminal starts with, and falls back to when a font cannot be used.
+    void UseDefaultFont();
     bool FindFixedFont(TFont& Font);
     void FontChanged(TObject* Sender);
     void FillBackColor(TColor Value);

@@ -60,10 +60,8 @@ void TVaTerminal::WMSetFocus()
     }
 }
 
-void TVaTerminal::WMKillFocus()
+void TVaTerminal::DestroyCaret()
 {
-    TCustomControl::WMKillFocus();
-    RestoreBlinkTime();
     if (FCaretShown) {
         Caret().Hide();
         FCaretShown = false;
@@ -74,16 +72,16 @@ void TVaTerminal::WMKillFocus()
     }
 }
 
+void TVaTerminal::WMKillFocus()
+{
+    TCustomControl::WMKillFocus();
+    RestoreBlinkTime();
+    DestroyCaret();
+}
+
 void TVaTerminal::SetCursorType(TVaTerminalCursorType Value)
 {
-    if (FCaretShown) {
-        Caret().Hide();
-        FCaretShown = false;
-    }
-    if (FCaretCreated) {
-        Caret().Destroy();
-        FCaretCreated = false;
-    }
+    DestroyCaret();
     FCursorType = Value;
     if (Focused()) {
         CreateCaret();

@@ -12,6 +12,18 @@ const char* const NoFixedFont = "Can't find a fixed font";
 
 } // namespace
 
+void TVaTerminal::UseDefaultFont()
+{
+    FFont->SetName("Terminal");
+    FFont->SetSize(10);
+    FFont->SetStyle({});
+    FFont->SetPitch(fpFixed);
+    FFont->SetColor(clWhite);
+    FFont->SetCharset(ANSI_CHARSET);
+    FOldFontColor = FFont->Color();
+    UpdateFontMetrics();
+}
+
 void TVaTerminal::UpdateFontMetrics()
 {
     const TFontStyles style = FFont->Style();
@@ -73,14 +85,7 @@ void TVaTerminal::FontChanged(TObject* Sender)
         try {
             UpdateFontMetrics();
         } catch (const Exception&) {
-            FFont->SetName("Terminal");
-            FFont->SetSize(10);
-            FFont->SetStyle({});
-            FFont->SetPitch(fpFixed);
-            FFont->SetColor(clWhite);
-            FFont->SetCharset(ANSI_CHARSET);
-            FOldFontColor = FFont->Color();
-            UpdateFontMetrics();
+            UseDefaultFont();
             InvalidateAll();
         }
     } catch (...) {

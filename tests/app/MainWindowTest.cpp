@@ -18,14 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace testing_support;
@@ -398,14 +394,7 @@ protected:
         std::string received;
         (void)QTest::qWaitFor(
             [&] {
-                char buffer[256];
-                pollfd ready{Far.MasterFd(), POLLIN, 0};
-                while (received.size() < Count && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
-                    const ssize_t n = read(Far.MasterFd(), buffer, sizeof buffer);
-                    if (n <= 0)
-                        break;
-                    received.append(buffer, static_cast<std::size_t>(n));
-                }
+                Far.ReceiveWaiting(received, Count);
                 return received.size() >= Count;
             },
             20000);
@@ -448,20 +437,11 @@ TEST_F(MainWindowOnPort, TypedKeysReachTheDeviceEnterAsCrLf)
 
 TEST_F(MainWindowOnPort, ClosingWhileDataFlowsEndsQuietly)
 {
-    std::atomic<bool> stop{false};
-    std::thread talker([&] {
-        const std::string sentence = "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n";
-        while (!stop) {
-            pollfd room{Far.MasterFd(), POLLOUT, 0};
-            if (poll(&room, 1, 10) == 1 && (room.revents & POLLOUT))
-                (void)!write(Far.MasterFd(), sentence.data(), sentence.size());
-        }
-    });
+    auto talker = std::make_unique<FarSideChatter>(Far, "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n");
     ExceptionRecorder recorder;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->VaTerminal1->CaretY() == 0 && Form->VaTerminal1->Buffer().GetLine(3)[0].Ch == '$'; }, 20000));
     Form.reset();
-    stop = true;
-    talker.join();
+    talker.reset();
     EXPECT_TRUE(Boxes.empty());
     EXPECT_TRUE(recorder.Messages().empty());
 }

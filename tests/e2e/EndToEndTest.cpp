@@ -133,12 +133,7 @@ class Recording : public EndToEnd, public testing::WithParamInterface<std::strin
 
 std::vector<std::string> Recordings()
 {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(NMEA_TESTDATA_DIR))
-        if (entry.path().extension() == ".log")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return RecordingNames(NMEA_TESTDATA_DIR);
 }
 
 TEST_P(Recording, ReplayedByTheTalkerShowsAsTheRulesSayAndIsCaptured)

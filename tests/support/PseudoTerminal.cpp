@@ -87,4 +87,33 @@ void PseudoTerminal::HangUp()
     }
 }
 
+void PseudoTerminal::ReceiveWaiting(std::string& Received, std::size_t Count)
+{
+    char buffer[256];
+    pollfd ready{FMaster, POLLIN, 0};
+    while (Received.size() < Count && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+        const ssize_t n = read(FMaster, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        Received.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+FarSideChatter::FarSideChatter(PseudoTerminal& Far, std::string Sentence)
+    : FThread([this, fd = Far.MasterFd(), sentence = std::move(Sentence)] {
+          while (!FStop) {
+              pollfd room{fd, POLLOUT, 0};
+              if (poll(&room, 1, 10) == 1 && (room.revents & POLLOUT))
+                  (void)!write(fd, sentence.data(), sentence.size());
+          }
+      })
+{
+}
+
+FarSideChatter::~FarSideChatter()
+{
+    FStop = true;
+    FThread.join();
+}
+
 } // namespace testing_support

@@ -4,6 +4,7 @@
 #include "platform/core/Synchronize.h"
 #include "platform/serial/DeviceNamespace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,16 @@ std::vector<OpenDescriptor> DescriptorsOpenOn(const fs::path& File)
         found.push_back({fd, flags >= 0 && (flags & FD_CLOEXEC) != 0});
     }
     return found;
+}
+
+std::vector<std::string> RecordingNames(const fs::path& Directory)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Directory))
+        if (entry.path().extension() == ".log")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string ReadFile(const fs::path& File)

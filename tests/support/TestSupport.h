@@ -64,6 +64,9 @@ struct OpenDescriptor {
 };
 std::vector<OpenDescriptor> DescriptorsOpenOn(const std::filesystem::path& File);
 
+// The names of the NMEA recordings (*.log) in Directory, sorted.
+std::vector<std::string> RecordingNames(const std::filesystem::path& Directory);
+
 // The whole content of File; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& File);
 

@@ -9,12 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <map>
-#include <thread>
 #include <vector>
 
 using namespace testing_support;
@@ -155,14 +151,7 @@ protected:
         std::string received;
         (void)QTest::qWaitFor(
             [&] {
-                char buffer[256];
-                pollfd ready{Far.MasterFd(), POLLIN, 0};
-                while (received.size() < Count && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
-                    const ssize_t n = read(Far.MasterFd(), buffer, sizeof buffer);
-                    if (n <= 0)
-                        break;
-                    received.append(buffer, static_cast<std::size_t>(n));
-                }
+                Far.ReceiveWaiting(received, Count);
                 return received.size() >= Count;
             },
             Deadline);
@@ -241,23 +230,13 @@ TEST_F(TerminalOnPort, AKeyDownTakenByAHandlerBringsNoCharacter)
 
 TEST_F(TerminalOnPort, DestroyingTheTerminalWhileDataFlowsIsSafe)
 {
-    std::atomic<bool> stop{false};
-    // The far side never blocks: the port stops reading while the test waits.
-    std::thread talker([&] {
-        const std::string sentence = "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74\r\n";
-        while (!stop) {
-            pollfd room{Far.MasterFd(), POLLOUT, 0};
-            if (poll(&room, 1, 10) == 1 && (room.revents & POLLOUT))
-                (void)!write(Far.MasterFd(), sentence.data(), sentence.size());
-        }
-    });
+    auto talker = std::make_unique<FarSideChatter>(Far, "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return LineText(*Terminal, 1).size() > 10; }, Deadline));
     delete Terminal;
     Terminal = nullptr;
     QTest::qWait(50); // blocks keep arriving for a terminal that is gone
     EXPECT_TRUE(Port->Active());
-    stop = true;
-    talker.join();
+    talker.reset();
     Port->Close();
 }
 
