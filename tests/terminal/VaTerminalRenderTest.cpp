@@ -1,6 +1,8 @@
 #include "TerminalFixture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,32 @@ TEST_F(Rendering, ThePixelsOfLineZeroSitAtTheBottomRow)
     };
     EXPECT_TRUE(litIn(bottom, Terminal->LineHeight()));
     EXPECT_FALSE(litIn(0, bottom)) << "nothing above line 0";
+}
+
+// Qt paints a widget for other reasons than the screen too: grab() and render(). Such a
+// paint must not pass for the frame a change is waiting for.
+TEST_F(Rendering, AGrabWhileAFrameWaitsLeavesThatFrameToReachTheScreen)
+{
+    Terminal->SetCursorType(crsNone);
+    Settle();
+    // What the window system holds of the pane, read without painting anything.
+    auto onScreen = [&] {
+        const QPoint at = Terminal->Widget()->mapTo(Form->Widget(), QPoint(0, 0));
+        const QImage window = QGuiApplication::primaryScreen()->grabWindow(Form->Widget()->winId()).toImage();
+        return window.copy(QRect(at, Terminal->DrawBuffer().Image().size())).convertToFormat(QImage::Format_RGB32);
+    };
+    auto showsThePicture = [&] {
+        return !Terminal->PaintPending() &&
+               onScreen() == Terminal->DrawBuffer().Image().convertToFormat(QImage::Format_RGB32);
+    };
+    QElapsedTimer still;
+    still.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return still.elapsed() > 100; }));
+
+    Terminal->AddControlText(u"A", clWhite, clBlack);     // after a still spell: shown at once
+    Terminal->AddControlText(u"\r\nB", clWhite, clBlack); // right after: waits for its frame
+    (void)Terminal->Widget()->grab();
+    EXPECT_TRUE(QTest::qWaitFor(showsThePicture, 5000));
 }
 
 TEST_F(Rendering, CellsTheLastDrawnCopyLacksCountAsChanged)

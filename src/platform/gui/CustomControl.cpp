@@ -403,7 +403,7 @@ void TCustomControl::PaintEvent(QPainter& Painter, const QRegion& Region)
         PaintWindow(Painter, rect);
     FCaret.Paint(Painter);
     FInPaint = false;
-    FPendingRegion -= Region;
+    // A waiting frame stays: this paint may be for a grab or a render, not the screen.
     if (OnPainted)
         OnPainted(Region);
 }
