@@ -155,8 +155,6 @@ private:
     // lines: one shift and the changed cells, or one full repaint.
     void DrawTextOutput(int Lines);
     void DrawChangedRows(int Shift);
-    // Moves the drawn picture Rows rows down (up when negative), on the screen too.
-    void ShiftPicture(int Rows);
     void CopyToControl(const QRect& Rect);
     QRect RowRect(int Y) const;
     // Records what was drawn: the screen lines, and the history lines in view.
@@ -237,10 +235,8 @@ private:
     int FCaptureOpenError = 0;
     bool FCaptureFailed = false;
 
-    // A text output in progress counts its new lines instead of drawing each, and
-    // keeps the caret's line at hand.
+    // A text output in progress counts its new lines instead of drawing each.
     bool FInTextOutput = false;
-    TVaTerminalLine* FCaretLine = nullptr;
     int FPendingLines = 0;
     // The run being collected by DrawRow.
     std::string FRun;

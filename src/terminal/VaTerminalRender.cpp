@@ -169,24 +169,17 @@ void TVaTerminal::DrawTextOutput(int Lines)
         return;
     }
     // What was drawn moves up with the text; the rows it uncovers are drawn whole and
-    // the rest where it differs from what was drawn there, which moved up with it.
+    // the rest where it differs from what was drawn there, which moved up with it. The
+    // whole moved picture goes to the screen: the window system's scroll of it costs the
+    // X server more.
     HideCaretForDrawing();
     FDrawFinOK = false;
-    ShiftPicture(-Lines);
+    FDrawBuffer->ShiftRows(-Lines * FLineHeight);
+    CopyToControl(FDrawBuffer->Image().rect());
     PrepareCanvas();
-    FDrawnRect = QRect();
     for (int y = FScrollPos; y < FScrollPos + Lines; ++y)
         DrawRow(y, false, 0);
-    CopyToControl(FDrawnRect);
     DrawChangedRows(Lines);
-}
-
-// Moving what the screen shows by the window system's scroll costs the X server more
-// than taking the moved picture anew.
-void TVaTerminal::ShiftPicture(int Rows)
-{
-    FDrawBuffer->ShiftRows(Rows * FLineHeight);
-    CopyToControl(FDrawBuffer->Image().rect());
 }
 
 void TVaTerminal::ScrollDisplay(int n)
@@ -207,7 +200,7 @@ void TVaTerminal::ScrollDisplay(int n)
         FBuffer->SetModified(false);
     };
     try {
-        ShiftPicture(n);
+        FDrawBuffer->ShiftRows(n * FLineHeight);
         PrepareCanvas();
         if (n > 0)
             for (int y = FScrollPos + FRows - n; y < FScrollPos + FRows; ++y)

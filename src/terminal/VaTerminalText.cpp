@@ -27,17 +27,14 @@ bool IsControl(Unit Ch)
 
 TVaTerminalChar& TVaTerminal::CaretCell()
 {
-    // The caret's line is looked up once per line, not once per character.
-    if (!FCaretLine)
-        FCaretLine = &FBuffer->GetLine(FCaretY);
+    TVaTerminalLine& line = FBuffer->GetLine(FCaretY);
     if (FCaretX < 0 || FCaretX >= FBuffer->Width())
         throw ERangeError("Column out of range in TVaTerminalBuffer.GetCh");
-    return (*FCaretLine)[static_cast<std::size_t>(FCaretX)];
+    return line[static_cast<std::size_t>(FCaretX)];
 }
 
 void TVaTerminal::NewLine()
 {
-    FCaretLine = nullptr;
     if (FCaretY > 0)
         --FCaretY;
     else if (FInTextOutput) {
@@ -50,7 +47,6 @@ void TVaTerminal::NewLine()
 
 void TVaTerminal::BeginTextOutput()
 {
-    FCaretLine = nullptr;
     HideCaretForDrawing();
     FInTextOutput = true;
     FPendingLines = 0;

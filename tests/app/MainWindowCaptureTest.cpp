@@ -5,7 +5,6 @@
 #include "platform/gui/Application.h"
 
 #include "PseudoTerminal.h"
-#include "Replay.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
@@ -175,9 +174,7 @@ std::vector<std::string> Recordings()
 TEST_P(ReplayedRecording, ArrivesInTheCaptureFileByteForByte)
 {
     const fs::path recording = fs::path(NMEA_TESTDATA_DIR) / GetParam();
-    std::string sent;
-    for (const std::string& sentence : talker::ReplaySentences(ReadFile(recording)))
-        sent += sentence;
+    const std::string sent = ReplayedBytes(GetParam());
     ASSERT_FALSE(sent.empty());
 
     TalkerProcess talker({"--replay", recording.string(), "--com", "7", "--flood"});

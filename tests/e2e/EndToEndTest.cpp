@@ -8,7 +8,6 @@
 
 #include "GuiUser.h"
 #include "PseudoTerminal.h"
-#include "Replay.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
@@ -139,9 +138,7 @@ std::vector<std::string> Recordings()
 TEST_P(Recording, ReplayedByTheTalkerShowsAsTheRulesSayAndIsCaptured)
 {
     const fs::path recording = fs::path(NMEA_TESTDATA_DIR) / GetParam();
-    std::string sent;
-    for (const std::string& sentence : talker::ReplaySentences(ReadFile(recording)))
-        sent += sentence;
+    const std::string sent = ReplayedBytes(GetParam());
     TalkerProcess talker({"--replay", recording.string(), "--once", "--flood", "--com", "7"});
     ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
     ComSelectAndOk();
@@ -182,8 +179,7 @@ TEST_F(FarSide, BlocksCutAnywhereSplitCrLfPairsAndStillShowAsTheRulesSay)
 {
     std::string sent;
     for (const std::string& name : Recordings())
-        for (const std::string& sentence : talker::ReplaySentences(ReadFile(fs::path(NMEA_TESTDATA_DIR) / name)))
-            sent += sentence;
+        sent += ReplayedBytes(name);
     sent += "tab\there\b\bback\n\rLF CR\r\r\n\nend";
     std::mt19937 random(20261216);
     std::vector<std::size_t> cuts;

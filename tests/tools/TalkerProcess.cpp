@@ -1,9 +1,12 @@
 #include "TalkerProcess.h"
 
+#include "Replay.h"
+
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -209,6 +212,16 @@ long TalkerProcess::Sleeps() const
             return std::stol(line.substr(line.find(':') + 1));
     }
     return -1;
+}
+
+std::string ReplayedBytes(const std::string& Name)
+{
+    std::ifstream file(std::filesystem::path(NMEA_TESTDATA_DIR) / Name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string sent;
+    for (const std::string& sentence : talker::ReplaySentences(text))
+        sent += sentence;
+    return sent;
 }
 
 } // namespace testing_support

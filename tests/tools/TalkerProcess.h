@@ -10,6 +10,9 @@
 
 namespace testing_support {
 
+// What the talker sends when it replays the recording Name of tests/data/nmea once.
+std::string ReplayedBytes(const std::string& Name);
+
 // The built nmea-talker running as a process of its own, its standard output and
 // error collected. It inherits the environment, TALMORIN_DEVICE_DIR included. A
 // talker still running when this goes is killed.
