@@ -34,26 +34,38 @@ SyncQueue& Queue()
 // Makes sure the queue exists before any thread can reach it.
 [[maybe_unused]] const bool queueCreated = (Queue(), true);
 
-void RunAll(std::deque<std::shared_ptr<Request>>& Work)
+// Takes the oldest request off the queue, or none. Work is taken one request at a
+// time, so that work which itself waits on the main thread (WaitFor) can run the
+// requests queued behind it.
+std::shared_ptr<Request> TakeNext(SyncQueue& q)
+{
+    std::lock_guard lock(q.Mutex);
+    if (q.Pending.empty())
+        return nullptr;
+    auto request = std::move(q.Pending.front());
+    q.Pending.pop_front();
+    return request;
+}
+
+// Runs one request and wakes its waiter at once: a later request may wait for the
+// thread this one belongs to.
+void Run(std::shared_ptr<Request> request)
 {
     auto& q = Queue();
-    const bool ranAny = !Work.empty();
-    for (auto& request : Work) {
-        try {
-            request->Work();
-        } catch (...) {
-            request->Error = std::current_exception();
-        }
-        // Let go before telling the waiter: it then owns the request, and its error,
-        // alone, so nothing of them is released on this thread afterwards.
-        Request* done = request.get();
-        request.reset();
+    try {
+        request->Work();
+    } catch (...) {
+        request->Error = std::current_exception();
+    }
+    // Let go before telling the waiter: it then owns the request, and its error,
+    // alone, so nothing of them is released on this thread afterwards.
+    Request* done = request.get();
+    request.reset();
+    {
         std::lock_guard lock(q.Mutex);
         done->Done = true;
     }
-    Work.clear();
-    if (ranAny)
-        q.Changed.notify_all();
+    q.Changed.notify_all();
 }
 
 } // namespace
@@ -82,15 +94,23 @@ void SetWakeMainThread(std::function<void()> Wake)
 bool CheckSynchronize(int TimeoutMs)
 {
     auto& q = Queue();
-    std::deque<std::shared_ptr<Request>> work;
+    std::size_t queued;
     {
         std::unique_lock lock(q.Mutex);
         if (q.Pending.empty() && TimeoutMs > 0)
             q.Changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return !q.Pending.empty(); });
-        work.swap(q.Pending);
+        queued = q.Pending.size();
     }
-    const bool ranAny = !work.empty();
-    RunAll(work);
+    // Only what was queued on entry: work queued meanwhile waits for the next call,
+    // so a busy producer cannot keep the caller here.
+    bool ranAny = false;
+    for (; queued > 0; --queued) {
+        auto request = TakeNext(q);
+        if (!request)
+            break;
+        Run(std::move(request));
+        ranAny = true;
+    }
     return ranAny;
 }
 
@@ -124,15 +144,16 @@ void PumpUntil(const std::function<bool()>& Done)
 {
     auto& q = Queue();
     for (;;) {
-        std::deque<std::shared_ptr<Request>> work;
+        std::shared_ptr<Request> request;
         {
             std::unique_lock lock(q.Mutex);
             q.Changed.wait(lock, [&] { return !q.Pending.empty() || Done(); });
             if (q.Pending.empty())
                 return;
-            work.swap(q.Pending);
+            request = std::move(q.Pending.front());
+            q.Pending.pop_front();
         }
-        RunAll(work);
+        Run(std::move(request));
     }
 }
 

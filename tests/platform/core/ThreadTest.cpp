@@ -9,8 +9,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +56,81 @@ TEST(Thread, WaitForOnTheMainThreadServesSynchronize)
     thread.WaitFor(); // would dead-lock if it did not run the synchronised work
     EXPECT_TRUE(ranOnMain);
 }
+
+// Counts the requests handed to the main thread, so a test can let several pile up
+// into one batch before it serves the queue.
+class HandOverCounter {
+public:
+    HandOverCounter()
+    {
+        platform::SetWakeMainThread([this] {
+            std::lock_guard lock(FMutex);
+            ++FCount;
+            FChanged.notify_all();
+        });
+    }
+    ~HandOverCounter() { platform::SetWakeMainThread(nullptr); }
+
+    void WaitFor(int Count)
+    {
+        std::unique_lock lock(FMutex);
+        ASSERT_TRUE(FChanged.wait_for(lock, std::chrono::seconds(20), [&] { return FCount >= Count; }));
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    int FCount = 0;
+};
+
+// Whether the thread with this id sleeps in the kernel now (state S in /proc).
+bool IsAsleep(pid_t Tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(Tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto afterName = text.rfind(')');
+    return afterName != std::string::npos && afterName + 2 < text.size() && text[afterName + 2] == 'S';
+}
+
+// Thread A hands a no-op to the main thread; thread B hands over work that waits for
+// A. Queued in either order into one batch, the main thread must get through both.
+class WaitForInsideABatch : public testing::TestWithParam<bool> {};
+
+TEST_P(WaitForInsideABatch, WakesEachWaiterAsSoonAsItsWorkIsDone)
+{
+    const bool waiterFirst = GetParam();
+    HandOverCounter handOvers;
+    std::atomic<pid_t> tidOfA{0};
+    LambdaThread a([&](LambdaThread& self) {
+        tidOfA = gettid();
+        self.Synchronize([] {});
+    });
+    LambdaThread b([&](LambdaThread& self) { self.Synchronize([&] { a.WaitFor(); }); });
+    LambdaThread& first = waiterFirst ? b : a;
+    LambdaThread& second = waiterFirst ? a : b;
+    first.Resume();
+    handOvers.WaitFor(1);
+    second.Resume();
+    handOvers.WaitFor(2);
+    // A must already sleep on its request; a waiter that never went to sleep would
+    // not need waking.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!IsAsleep(tidOfA)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    EXPECT_TRUE(platform::CheckSynchronize());
+    b.WaitFor();
+    a.WaitFor();
+    EXPECT_TRUE(a.Finished());
+    EXPECT_TRUE(b.Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Thread, WaitForInsideABatch, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& Info) {
+                             return Info.param ? "WaiterQueuedFirst" : "WaiterQueuedSecond";
+                         });
 
 TEST(Thread, ExceptionInSynchronisedWorkIsRaisedInTheCallingThread)
 {
