@@ -64,6 +64,12 @@ TVaCustomComm::~TVaCustomComm()
     RemoveAllClients();
 }
 
+TVaComm::~TVaComm()
+{
+    Destroying();
+    Close();
+}
+
 void TVaCustomComm::Loaded()
 {
     TVaComponent::Loaded();
@@ -115,6 +121,11 @@ void TVaCustomComm::Open()
     CreateHandle();
     if (!Active())
         return;
+    {
+        // Errors kept from an earlier opening belong to a line that is gone.
+        std::lock_guard lock(FGlobalSection);
+        FLineErrors = 0;
+    }
     try {
         WriteDCB();
         UpdateBuffers();
@@ -138,7 +149,7 @@ void TVaCustomComm::Close()
     // thread that holds the lock, so there the lock may be held while waiting. Any
     // other thread would dead-lock against handling that takes the lock: it stops
     // the threads first and takes the lock only to release the device.
-    if (FSyncThreads && platform::IsMainThread()) {
+    if (FThreadsSynced && platform::IsMainThread()) {
         std::lock_guard lock(FGlobalSection);
         DestroyThreads();
         CloseCommHandle();
@@ -186,18 +197,23 @@ void TVaCustomComm::UpdateEventMask()
 
 void TVaCustomComm::CreateThreads()
 {
+    // Both threads exist before either runs: a handler on the event thread may write
+    // at once, and a write needs the write thread.
+    FThreadsSynced = FSyncThreads;
     if (FEventMask != 0) {
         FEventThread = std::make_unique<TVaCommEventThread>(this);
         FEventThread->SetPriority(FEventPriority);
-        FEventThread->SetSync(FSyncThreads);
-        FEventThread->Resume();
+        FEventThread->SetSync(FThreadsSynced);
     }
     if (!FDirectWrite) {
         FWriteThread = std::make_unique<TVaCommWriteThread>(this);
         FWriteThread->SetPriority(FWritePriority);
-        FWriteThread->SetSync(FSyncThreads);
-        FWriteThread->Resume();
+        FWriteThread->SetSync(FThreadsSynced);
     }
+    if (FEventThread)
+        FEventThread->Resume();
+    if (FWriteThread)
+        FWriteThread->Resume();
 }
 
 void TVaCustomComm::DestroyThreads()
@@ -248,25 +264,40 @@ void TVaCustomComm::EscapeComm(std::uint32_t Func)
 
 void TVaCustomComm::GetStatus(TVaCommStatus& Status)
 {
+    CheckCommResult(ReadDeviceStatus(Status), CommMessage::Statistics);
+}
+
+bool TVaCustomComm::ReadDeviceStatus(TVaCommStatus& Status)
+{
     std::lock_guard lock(FGlobalSection);
     Status = TVaCommStatus();
     if (!Active())
-        return;
+        return true;
     serial::Status status;
-    CheckCommResult(FHandle->ReadStatus(status), CommMessage::Statistics);
+    const bool ok = FHandle->ReadStatus(status);
+    const int error = GetLastError();
     Status.Errors = status.Errors;
     // Every status read clears the device's errors; they are kept here so that the
     // reads the receive path makes do not take them from OnError.
     FLineErrors |= status.Errors;
+    if (!ok) {
+        SetLastError(error);
+        return false;
+    }
     Status.Stat.Flags = status.HoldFlags;
     Status.Stat.cbInQue = status.InQueue;
     Status.Stat.cbOutQue = status.OutQueue;
+    return true;
 }
 
 bool TVaCustomComm::CheckLineErrors()
 {
     TVaCommStatus status;
-    GetStatus(status);
+    // A device that went away (EIO) has no status left to read. The errors it
+    // reported are still handed on below; that it went is reported by the reads and
+    // once by the write thread, not again by every event that reaches here.
+    if (!ReadDeviceStatus(status) && GetLastError() != EIO)
+        RaiseCommError(CommMessage::Statistics);
     std::uint32_t errors;
     {
         std::lock_guard lock(FGlobalSection);

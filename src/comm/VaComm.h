@@ -11,11 +11,13 @@
 #include "platform/serial/SerialDevice.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TVaCommEventThread;
@@ -138,6 +140,7 @@ public:
     void SetEventPriority(TThreadPriority Value);
     TThreadPriority WritePriority() const noexcept { return FWritePriority; }
     void SetWritePriority(TThreadPriority Value);
+    // Read when the threads are created: a change takes effect at the next Open.
     bool SyncThreads() const noexcept { return FSyncThreads; }
     void SetSyncThreads(bool Value) noexcept { FSyncThreads = Value; }
     std::string Version() const;
@@ -204,6 +207,9 @@ protected:
 
     // Reads and clears the device's line errors and reads its queue status.
     void GetStatus(TVaCommStatus& Status);
+    // GetStatus without raising: false, with the system's error code kept, when the
+    // device cannot be read. Line errors it still reports are kept for OnError.
+    bool ReadDeviceStatus(TVaCommStatus& Status);
     // Copies a device control block into the settings.
     void ReadDCB(const serial::DeviceControlBlock& DCB);
 
@@ -216,6 +222,13 @@ private:
     int DirectWriteBuf(const void* Buf, int Count);
     void RemoveAllClients();
     bool HasClients();
+    // Hands one delivery to each client attached when the pass begins and still
+    // attached when its turn comes. No lock is held while a client runs, so port
+    // operations and the other thread's notices never wait for a pass.
+    template <typename Deliver>
+    void DeliverToClients(Deliver&& Delivery);
+    // Waits until no thread but the caller delivers to a link just detached.
+    void WaitForDeliveriesToEnd(TVaDispatcher* Link);
     void DoUpdateDisplay();
     bool ModemLine(int Index);
     bool HoldFlag(int Index);
@@ -238,11 +251,18 @@ private:
     TThreadPriority FWritePriority = tpHighest;
     bool FDirectWrite = false;
     std::atomic<bool> FControlsEnabled{true};
-    // Attached links, not owned. The lock keeps the list still while a delivery pass
-    // runs on a port thread (SyncThreads False); recursive for passes on one thread.
+    // Attached links, not owned. The lock guards the list and the deliveries in
+    // progress; it is never held while a client runs.
     std::vector<TVaDispatcher*> FClients;
-    std::recursive_mutex FClientsLock;
+    std::mutex FClientsLock;
+    // Signalled whenever a delivery to a client ends.
+    std::condition_variable FDeliveryEnded;
     TVaDisplay* FDisplay = nullptr;
+    // Keeps the display while it is refreshed; recursive, for a display that changes
+    // the port's display from its refresh.
+    std::recursive_mutex FDisplayLock;
+    // SyncThreads as the running threads were created with it.
+    bool FThreadsSynced = true;
     // Line errors a status read found, kept until OnError has reported them.
     std::uint32_t FLineErrors = 0;
     TVaBaudrate FBaudrate = br1200;
@@ -287,13 +307,21 @@ private:
     std::atomic<bool> FActive{true};
     TVaCustomComm* FComm = nullptr;
     IVaCommUser* FOwner;
+    // The threads delivering to this link now (guarded by the port's client lock).
+    std::vector<std::thread::id> FDeliveringOn;
 };
 
 // The port with its settings and events published for form descriptions and the
 // configuration dialog; it behaves exactly as TVaCustomComm.
+//
+// The port's threads call its virtual operations until the port is closed, so the
+// most derived class closes the port in its destructor, before any part of the
+// object goes: a class derived from this one that adds state or overrides must do
+// the same.
 class TVaComm : public TVaCustomComm {
 public:
     using TVaCustomComm::TVaCustomComm;
+    ~TVaComm() override;
 };
 
 // DeviceName with PortNum in place of each %d and a per-cent sign for each %%; any

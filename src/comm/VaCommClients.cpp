@@ -1,5 +1,7 @@
 #include "VaComm.h"
 
+#include "platform/core/Synchronize.h"
+
 #include <algorithm>
 
 void TVaCustomComm::InsertClient(TVaDispatcher* Value)
@@ -11,12 +13,15 @@ void TVaCustomComm::InsertClient(TVaDispatcher* Value)
 
 void TVaCustomComm::RemoveClient(TVaDispatcher* Value)
 {
-    std::lock_guard lock(FClientsLock);
-    const auto it = std::find(FClients.begin(), FClients.end(), Value);
-    if (it == FClients.end())
-        return;
-    Value->FComm = nullptr;
-    FClients.erase(it);
+    {
+        std::lock_guard lock(FClientsLock);
+        const auto it = std::find(FClients.begin(), FClients.end(), Value);
+        if (it == FClients.end())
+            return;
+        Value->FComm = nullptr;
+        FClients.erase(it);
+    }
+    WaitForDeliveriesToEnd(Value);
 }
 
 bool TVaCustomComm::HasClients()
@@ -27,44 +32,106 @@ bool TVaCustomComm::HasClients()
 
 void TVaCustomComm::RemoveAllClients()
 {
-    std::lock_guard lock(FClientsLock);
-    while (!FClients.empty())
-        RemoveClient(FClients.back());
+    for (;;) {
+        TVaDispatcher* last;
+        {
+            std::lock_guard lock(FClientsLock);
+            if (FClients.empty())
+                return;
+            last = FClients.back();
+        }
+        RemoveClient(last);
+    }
+}
+
+void TVaCustomComm::WaitForDeliveriesToEnd(TVaDispatcher* Link)
+{
+    const auto self = std::this_thread::get_id();
+    // A client may detach itself from inside its own delivery: only other threads'
+    // deliveries are waited for.
+    const auto othersDeliver = [&] {
+        const auto& on = Link->FDeliveringOn;
+        return std::any_of(on.begin(), on.end(), [&](std::thread::id Id) { return Id != self; });
+    };
+    {
+        std::lock_guard lock(FClientsLock);
+        if (!othersDeliver())
+            return;
+    }
+    if (platform::IsMainThread()) {
+        // The delivering thread may wait for the main thread: keep serving it.
+        platform::PumpUntil([&] {
+            std::lock_guard lock(FClientsLock);
+            return !othersDeliver();
+        });
+        return;
+    }
+    std::unique_lock lock(FClientsLock);
+    FDeliveryEnded.wait(lock, [&] { return !othersDeliver(); });
+}
+
+template <typename Deliver>
+void TVaCustomComm::DeliverToClients(Deliver&& Delivery)
+{
+    std::vector<TVaDispatcher*> clients;
+    {
+        std::lock_guard lock(FClientsLock);
+        clients = FClients;
+    }
+    const auto self = std::this_thread::get_id();
+    for (TVaDispatcher* client : clients) {
+        {
+            std::lock_guard lock(FClientsLock);
+            // Detached (and perhaps gone) since the pass began.
+            if (std::find(FClients.begin(), FClients.end(), client) == FClients.end())
+                continue;
+            client->FDeliveringOn.push_back(self);
+        }
+        // Ends the delivery also when the client raises, which ends the pass.
+        struct DeliveryEnd {
+            TVaCustomComm* Port;
+            TVaDispatcher* Client;
+            std::thread::id Self;
+            ~DeliveryEnd()
+            {
+                {
+                    std::lock_guard lock(Port->FClientsLock);
+                    auto& on = Client->FDeliveringOn;
+                    on.erase(std::find(on.begin(), on.end(), Self));
+                }
+                Port->FDeliveryEnded.notify_all();
+                platform::WakeWaiters();
+            }
+        } end{this, client, self};
+        Delivery(client);
+    }
 }
 
 void TVaCustomComm::NotifyClients(int EventMask)
 {
     if (!FControlsEnabled)
         return;
-    std::lock_guard lock(FClientsLock);
-    const std::size_t count = FClients.size();
-    // A client that detaches during the pass shortens the list under it.
-    for (std::size_t i = 0; i < count && i < FClients.size(); ++i)
-        FClients[i]->ForwardEvents(EventMask);
+    DeliverToClients([EventMask](TVaDispatcher* Client) { Client->ForwardEvents(EventMask); });
 }
 
 void TVaCustomComm::DispatchData(PVaData Data, int Count)
 {
-    if (FControlsEnabled) {
-        std::lock_guard lock(FClientsLock);
-        const std::size_t count = FClients.size();
-        for (std::size_t i = 0; i < count && i < FClients.size(); ++i)
-            FClients[i]->ForwardData(Data, Count);
-    }
+    if (FControlsEnabled)
+        DeliverToClients([Data, Count](TVaDispatcher* Client) { Client->ForwardData(Data, Count); });
     if (OnRxBuf)
         OnRxBuf(this, Data, Count);
 }
 
 void TVaCustomComm::DoUpdateDisplay()
 {
-    std::lock_guard lock(FClientsLock);
+    std::lock_guard lock(FDisplayLock);
     if (FDisplay)
         FDisplay->UpdateDisplay(this);
 }
 
 void TVaCustomComm::SetDisplay(TVaDisplay* Value)
 {
-    std::lock_guard lock(FClientsLock);
+    std::lock_guard lock(FDisplayLock);
     FDisplay = Value;
     if (Value)
         Value->FreeNotification(this);
@@ -72,21 +139,27 @@ void TVaCustomComm::SetDisplay(TVaDisplay* Value)
 
 void TVaCustomComm::Notification(TComponent* AComponent, TOperation Operation)
 {
-    if (Operation == opRemove && AComponent && AComponent == FDisplay) {
-        std::lock_guard lock(FClientsLock);
-        FDisplay = nullptr;
+    if (Operation == opRemove && AComponent) {
+        std::lock_guard lock(FDisplayLock);
+        if (AComponent == FDisplay)
+            FDisplay = nullptr;
     }
     TVaComponent::Notification(AComponent, Operation);
 }
 
 TVaDispatcher::~TVaDispatcher()
 {
+    // Without going through RemoveClient, as the link's own detaching always did;
+    // the wait keeps a delivery on another thread from reaching a freed link.
     if (TVaCustomComm* comm = FComm) {
-        std::lock_guard lock(comm->FClientsLock);
-        auto& clients = comm->FClients;
-        const auto it = std::find(clients.begin(), clients.end(), this);
-        if (it != clients.end())
-            clients.erase(it);
+        {
+            std::lock_guard lock(comm->FClientsLock);
+            auto& clients = comm->FClients;
+            const auto it = std::find(clients.begin(), clients.end(), this);
+            if (it != clients.end())
+                clients.erase(it);
+        }
+        comm->WaitForDeliveriesToEnd(this);
     }
 }
 

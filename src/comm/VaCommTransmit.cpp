@@ -11,7 +11,11 @@ int TVaCustomComm::WriteBuf(const void* Buf, int Count)
     if (!Active() || Count < 0)
         return 0;
     if (!FDirectWrite) {
-        if (!FWriteThread->WriteData(Buf, Count))
+        // Only a port still being opened or closed has no write thread.
+        TVaCommWriteThread* writer = FWriteThread.get();
+        if (!writer)
+            return 0;
+        if (!writer->WriteData(Buf, Count))
             RaiseCommError(CommMessage::OutputFull);
         return Count;
     }

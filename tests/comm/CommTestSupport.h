@@ -16,6 +16,12 @@ public:
         : TVaComm(AOwner), FPort(std::move(Port))
     {
     }
+    // Closes while the whole object still stands: the port's threads call it.
+    ~SimulatedComm() override
+    {
+        Destroying();
+        Close();
+    }
 
     bool HasEventThread() const { return EventThread() != nullptr; }
     bool HasWriteThread() const { return WriteThread() != nullptr; }
@@ -49,17 +55,23 @@ public:
 
     void HandleEvents(int EventMask) override
     {
-        std::lock_guard lock(FMutex);
-        FEvents.push_back(EventMask);
+        {
+            std::lock_guard lock(FMutex);
+            FEvents.push_back(EventMask);
+        }
+        // Outside the lock: with the port's threads on their own, the other thread
+        // may deliver to this client while a hook runs.
         if (OnEvents)
             OnEvents(EventMask);
     }
 
     void HandleData(PVaData Data, int Count) override
     {
-        std::lock_guard lock(FMutex);
-        FData.append(Data, static_cast<std::size_t>(Count));
-        FBlocks.push_back(Count);
+        {
+            std::lock_guard lock(FMutex);
+            FData.append(Data, static_cast<std::size_t>(Count));
+            FBlocks.push_back(Count);
+        }
         if (OnData)
             OnData(Data, Count);
     }

@@ -45,6 +45,26 @@ void ScopedDeviceDirectory::Link(const std::string& Name, const fs::path& Target
     serial::LinkDevice(Name, Target);
 }
 
+HandOverCounter::HandOverCounter()
+{
+    platform::SetWakeMainThread([this] {
+        std::lock_guard lock(FMutex);
+        ++FCount;
+        FChanged.notify_all();
+    });
+}
+
+HandOverCounter::~HandOverCounter()
+{
+    platform::SetWakeMainThread(nullptr);
+}
+
+bool HandOverCounter::WaitFor(int Count)
+{
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, std::chrono::seconds(20), [&] { return FCount >= Count; });
+}
+
 ExceptionRecorder::ExceptionRecorder()
 {
     FPrevious = platform::SetExceptionHandler([this](TObject* Sender, std::exception_ptr Error) {

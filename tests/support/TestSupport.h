@@ -4,6 +4,7 @@
 #include "platform/core/StringList.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,25 @@ private:
     std::filesystem::path FPath;
     std::string FPrevious;
     bool FHadPrevious = false;
+};
+
+// Counts the work other threads hand to the main thread, so that a test can let
+// several hand-overs pile up into one batch before it serves the queue.
+class HandOverCounter {
+public:
+    HandOverCounter();
+    ~HandOverCounter();
+    HandOverCounter(const HandOverCounter&) = delete;
+    HandOverCounter& operator=(const HandOverCounter&) = delete;
+
+    // Waits (without serving the queue) until Count hand-overs were made; false
+    // after 20 s.
+    bool WaitFor(int Count);
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    int FCount = 0;
 };
 
 // Takes the place of the central exception handler and keeps what reaches it.

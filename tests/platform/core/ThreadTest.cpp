@@ -57,32 +57,6 @@ TEST(Thread, WaitForOnTheMainThreadServesSynchronize)
     EXPECT_TRUE(ranOnMain);
 }
 
-// Counts the requests handed to the main thread, so a test can let several pile up
-// into one batch before it serves the queue.
-class HandOverCounter {
-public:
-    HandOverCounter()
-    {
-        platform::SetWakeMainThread([this] {
-            std::lock_guard lock(FMutex);
-            ++FCount;
-            FChanged.notify_all();
-        });
-    }
-    ~HandOverCounter() { platform::SetWakeMainThread(nullptr); }
-
-    void WaitFor(int Count)
-    {
-        std::unique_lock lock(FMutex);
-        ASSERT_TRUE(FChanged.wait_for(lock, std::chrono::seconds(20), [&] { return FCount >= Count; }));
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    int FCount = 0;
-};
-
 // Whether the thread with this id sleeps in the kernel now (state S in /proc).
 bool IsAsleep(pid_t Tid)
 {
@@ -99,7 +73,7 @@ class WaitForInsideABatch : public testing::TestWithParam<bool> {};
 TEST_P(WaitForInsideABatch, WakesEachWaiterAsSoonAsItsWorkIsDone)
 {
     const bool waiterFirst = GetParam();
-    HandOverCounter handOvers;
+    testing_support::HandOverCounter handOvers;
     std::atomic<pid_t> tidOfA{0};
     LambdaThread a([&](LambdaThread& self) {
         tidOfA = gettid();
@@ -109,9 +83,9 @@ TEST_P(WaitForInsideABatch, WakesEachWaiterAsSoonAsItsWorkIsDone)
     LambdaThread& first = waiterFirst ? b : a;
     LambdaThread& second = waiterFirst ? a : b;
     first.Resume();
-    handOvers.WaitFor(1);
+    ASSERT_TRUE(handOvers.WaitFor(1));
     second.Resume();
-    handOvers.WaitFor(2);
+    ASSERT_TRUE(handOvers.WaitFor(2));
     // A must already sleep on its request; a waiter that never went to sleep would
     // not need waking.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
