@@ -148,6 +148,30 @@ TEST_P(Events, LineErrorsThatArriveWithDataAreNotLostToTheDataRead)
     EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_FRAME});
 }
 
+TEST_P(Events, LineErrorsKeptAtCloseAreNotReportedAfterTheNextOpen)
+{
+    std::mutex mutex;
+    std::vector<std::uint32_t> errors;
+    Port.OnError = [&](TObject*, std::uint32_t Errors) {
+        std::lock_guard lock(mutex);
+        errors.push_back(Errors);
+    };
+    Port.Open();
+    // A status read finds the error and keeps it for OnError; the port closes first.
+    Device->RaiseLineErrors(CE_FRAME);
+    Port.ReadBufUsed();
+    Port.Close();
+    Port.Open();
+    Device->RaiseLineErrors(CE_OVERRUN);
+    Device->SignalEvents(EV_ERR);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !errors.empty();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_OVERRUN});
+}
+
 INSTANTIATE_TEST_SUITE_P(SyncThreads, Events, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& Info) { return Info.param ? "OnMainThread" : "OnEventThread"; });
 

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include <sys/ioctl.h>
+
 using namespace testing_support;
 
 namespace {
@@ -207,6 +209,44 @@ TEST(ModemLines, APseudoTerminalHasNoneAndSaysSo)
     }
     EXPECT_FALSE(port.CTSHold()) << "holds come from the status read, which a pseudo-terminal has";
     EXPECT_TRUE(port.Active());
+}
+
+// A port that never writes its settings (UpdateDCB False) on a device the kernel has
+// left in line-editing mode still carries bytes unchanged, and leaves the line's
+// rate and size alone.
+TEST(UpdateDcbOff, TheDeviceIsRawAndKeepsItsLineSettings)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM7", pty.SlavePath());
+    termios2 cooked{};
+    ASSERT_EQ(ioctl(pty.SlaveFd(), TCGETS2, &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    cooked.c_iflag |= ICRNL;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_cflag = (cooked.c_cflag & ~CBAUD) | B4800;
+    cooked.c_ispeed = cooked.c_ospeed = 4800;
+    ASSERT_EQ(ioctl(pty.SlaveFd(), TCSETS2, &cooked), 0);
+    const KernelTermios before = ReadKernelTermios(pty.SlaveFd());
+
+    TVaComm port(nullptr);
+    port.SetPortNum(7);
+    port.SetUpdateDCB(false);
+    port.Open();
+    pty.Send("ab\rc");
+    std::string got;
+    ASSERT_TRUE(WaitUntil([&] {
+        got += port.ReadText();
+        return got.size() >= 4;
+    }));
+    EXPECT_EQ(got, "ab\rc");
+    port.WriteText("x\ny");
+    EXPECT_EQ(pty.Receive(3), "x\ny") << "no echo of what came in, no CR added";
+
+    const KernelTermios line = ReadKernelTermios(pty.SlaveFd());
+    EXPECT_EQ(line.OutputSpeed, 4800u);
+    EXPECT_EQ(line.CFlag & (CSIZE | PARENB | CSTOPB | CRTSCTS), before.CFlag & (CSIZE | PARENB | CSTOPB | CRTSCTS));
+    port.Close();
 }
 
 TEST(ResetPortParameters, LoadsTheLinuxDefaultsOfAnExistingDevice)

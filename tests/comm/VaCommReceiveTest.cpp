@@ -1,6 +1,7 @@
 // The receive path through a pseudo-terminal, with the port's handling on the main
 // thread (SyncThreads) and on the event thread.
 #include "comm/VaComm.h"
+#include "platform/core/Synchronize.h"
 
 #include "CommTestSupport.h"
 #include "PseudoTerminal.h"
@@ -9,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace testing_support;
 
@@ -245,6 +250,74 @@ TEST_F(DirectReads, NullStrippingDropsNullBytes)
         return got.size() >= 3;
     }));
     EXPECT_EQ(got, "abc");
+}
+
+// "80 % full" is reported once, when an arrival crosses the mark: also when one
+// arrival crosses it from far below, and not again for arrivals above it.
+TEST(Rx80Full, IsReportedOnceWhenTheInputQueueCrossesTheMark)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM7", pty.SlavePath());
+    TVaComm port(nullptr);
+    port.SetPortNum(7);
+    port.SetMonitorEvents({ceRxChar, ceRxFlag, ceRx80Full});
+    port.EventChars()->SetEventChar('!');
+    int reports = 0;
+    bool sentinel = false;
+    port.OnRx80Full = [&](TObject*) { ++reports; };
+    port.OnRxFlag = [&](TObject*) { sentinel = true; };
+    port.Open(); // nobody reads: what arrives stays in the 4096-byte queue
+    std::size_t sent = 0;
+    const auto arrive = [&](const std::string& Bytes) {
+        pty.Send(Bytes);
+        sent += Bytes.size();
+        ASSERT_TRUE(WaitUntil([&] { return port.ReadBufUsed() == static_cast<int>(sent); }));
+    };
+    arrive(std::string(3500, 'a'));
+    for (int i = 0; i < 5; ++i)
+        arrive(std::string(10, 'b'));
+    arrive("!");
+    // The event character comes last: once it is reported, so is all before it.
+    ASSERT_TRUE(WaitUntil([&] { return sentinel; }));
+    EXPECT_EQ(reports, 1);
+    port.Close();
+}
+
+// Once the device has hung up, reads and status queries fail with the system's
+// code, as they do for any other failure, so a program that polls learns of it. The
+// port's threads stay quiet: no error reaches the central handler.
+TEST(HungUpDevice, ReadsAndQueriesFail)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM7", pty.SlavePath());
+    ExceptionRecorder exceptions;
+    TVaComm port(nullptr);
+    port.SetPortNum(7);
+    port.Open();
+    EXPECT_EQ(port.ReadBufUsed(), 0);
+    pty.HangUp();
+    const std::vector<std::pair<std::string, std::function<void()>>> failing = {
+        {"Read error (5), Input/output error", [&] { char c; port.ReadBuf(&c, 1); }},
+        {"Error retrieving statistics (5), Input/output error", [&] { port.ReadBufUsed(); }},
+        {"Error retrieving statistics (5), Input/output error", [&] { port.UARTWriteBufUsed(); }},
+        {"Error retrieving statistics (5), Input/output error", [&] { port.CTSHold(); }},
+    };
+    for (const auto& [message, call] : failing) {
+        try {
+            call();
+            ADD_FAILURE() << "no error, expected " << message;
+        } catch (const EVaCommError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
+    while (platform::CheckSynchronize(100)) {
+        // what the threads handed over, until they are quiet
+    }
+    EXPECT_TRUE(exceptions.Messages().empty()) << exceptions.Messages().front();
+    port.Close();
+    EXPECT_FALSE(port.Active());
 }
 
 // CPU used by this process while the main thread sleeps for a second: what the

@@ -42,6 +42,7 @@ constexpr int readFailed = -2;
 constexpr int drainPollMs = 10;
 
 constexpr std::uint32_t receiveEvents = EV_RXCHAR | EV_RXFLAG | EV_RX80FULL | EV_ERR | EV_BREAK;
+constexpr std::uint32_t receiveDataEvents = EV_RXCHAR | EV_RXFLAG | EV_RX80FULL;
 constexpr std::uint32_t modemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 
 // A rate the driver could only approach this closely is what a UART would call the
@@ -77,6 +78,23 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& Pa
         return nullptr;
     }
     ioctl(fd, TIOCEXCL); // refused by some drivers; the flock still holds
+    // A serial port carries bytes as they are, also when its settings are never
+    // written: no line editing, echo or newline translation. Rate, size, parity and
+    // flow stay what the driver has.
+    linux_line::LineTermios line;
+    if (!linux_line::ReadTermios(fd, line)) {
+        const int error = GetLastError();
+        close(fd);
+        Fail(error);
+        return nullptr;
+    }
+    linux_line::ApplyRawMode(line);
+    if (!linux_line::WriteTermios(fd, line)) {
+        const int error = GetLastError();
+        close(fd);
+        Fail(error);
+        return nullptr;
+    }
     return std::unique_ptr<LinuxSerialDevice>(new LinuxSerialDevice(fd, Path));
 }
 
@@ -169,12 +187,16 @@ bool LinuxSerialDevice::ReadStatus(Status& Result)
     {
         std::lock_guard lock(FMutex);
         PullLocked();
+        Result.Errors = FErrors;
+        FErrors = 0;
+        // Once the device is gone and what it sent has been read, there is no
+        // status left to give: so a program that polls learns of it.
+        if (FGone && FInput.Size() == 0)
+            return Fail(EIO);
         if (!FGone && ioctl(FFd, FIONREAD, &waiting) != 0)
             return Fail();
         // What the queue had no room for still counts as waiting.
         Result.InQueue = FInput.Size() + static_cast<std::uint32_t>(std::max(waiting, 0));
-        Result.Errors = FErrors;
-        FErrors = 0;
     }
     int unsent = 0;
     // Pseudo-terminals have no output queue of their own to count.
@@ -260,6 +282,9 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
     for (;;) {
         if (WatchesDrain())
             CheckDrainLocked();
+        // Data announced before the device went has been read meanwhile.
+        if (FGone && FInput.Size() == 0)
+            FPendingEvents &= ~receiveDataEvents;
         if (FPendingEvents & FEventMask) {
             Mask = FPendingEvents & FEventMask;
             FPendingEvents &= ~Mask;
@@ -364,6 +389,9 @@ bool LinuxSerialDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& D
         Done += static_cast<std::uint32_t>(kept);
     }
     CheckCountersLocked();
+    // Nothing left of a device that went away: a failure, not an empty read.
+    if (Done == 0 && Count > 0 && FGone)
+        return Fail(EIO);
     return true;
 }
 
@@ -374,7 +402,11 @@ void LinuxSerialDevice::PullLocked()
         const int kept = ReadDriverLocked(chunk, std::min<std::uint32_t>(sizeof chunk, FInput.Room()));
         if (kept < 0)
             break;
+        const bool belowMark = !InputNearlyFullLocked();
         FInput.Append(chunk, static_cast<std::uint32_t>(kept));
+        // "80 % full" is reported once, by the arrival that crosses the mark.
+        if (belowMark && InputNearlyFullLocked())
+            FPendingEvents |= EV_RX80FULL & FEventMask;
     }
     CheckCountersLocked();
 }
@@ -387,7 +419,13 @@ int LinuxSerialDevice::ReadDriverLocked(char* Into, std::uint32_t Max)
         const ssize_t n = read(FFd, Into, Max);
         if (n < 0 && errno == EINTR)
             continue;
-        // With VMIN and VTIME 0 an empty queue reads as 0 bytes, not EAGAIN.
+        // With VMIN and VTIME 0 an empty queue reads as 0 bytes, not EAGAIN; so
+        // does a device that hung up, which only poll tells apart.
+        if (n == 0 && HungUpLocked()) {
+            FGone = true;
+            Fail(EIO);
+            return readFailed;
+        }
         if (n == 0 || (n < 0 && errno == EAGAIN))
             return -1;
         if (n < 0) {
@@ -413,9 +451,18 @@ void LinuxSerialDevice::NoteReceivedLocked(std::uint32_t Count, bool EventChar)
     FPendingEvents |= EV_RXCHAR;
     if (EventChar)
         FPendingEvents |= EV_RXFLAG;
-    if (FInput.Size() * 5 >= FInput.Capacity() * 4)
-        FPendingEvents |= EV_RX80FULL;
     FPendingEvents &= FEventMask;
+}
+
+bool LinuxSerialDevice::HungUpLocked() const
+{
+    pollfd state{FFd, 0, 0};
+    return poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+bool LinuxSerialDevice::InputNearlyFullLocked() const
+{
+    return static_cast<std::uint64_t>(FInput.Size()) * 5 >= static_cast<std::uint64_t>(FInput.Capacity()) * 4;
 }
 
 bool LinuxSerialDevice::ReadCounters(Counters& Result)

@@ -53,6 +53,10 @@ private:
     int ReadDriverLocked(char* Into, std::uint32_t Max);
     // Adds received bytes (already read from the driver) to what the events report.
     void NoteReceivedLocked(std::uint32_t Count, bool EventChar);
+    // Whether the device has hung up (an empty read looks the same).
+    bool HungUpLocked() const;
+    // Whether the input queue holds 80 % of its capacity or more.
+    bool InputNearlyFullLocked() const;
     // Turns changed driver counters into line errors and events.
     void CheckCountersLocked();
     void CheckModemLinesLocked();
