@@ -256,8 +256,9 @@ TEST_F(HandlerOnTheEventThread, PurgesWhatItQueuedWhileTheWriteThreadReports)
     });
     Port.Open();
     Pty.Send("go");
-    EXPECT_EQ(FarSideGot(3), "END");
+    // The handler reads the far side itself until it is done.
     ASSERT_TRUE(WaitUntil([&] { return FHandlerDone.load(); }));
+    EXPECT_EQ(FarSideGot(3), "END");
     EXPECT_TRUE(Exceptions.Messages().empty()) << Exceptions.Messages().front();
 }
 
