@@ -3,14 +3,23 @@
 #include "platform/core/Synchronize.h"
 #include "platform/core/Thread.h"
 
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
+#include <latch>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +118,72 @@ TEST(Thread, WaitForFromTheThreadItselfRaises)
     thread.WaitFor();
     EXPECT_EQ(message, "Cannot call WaitFor on own thread");
 }
+
+// Whether the thread Tid of this process is blocked (waiting on a lock, a join, ...).
+bool Blocked(pid_t Tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(Tid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+struct SharedWaitCase : testing_support::NamedCase {
+    int OtherWaiters;
+    bool MainThreadWaitsToo;
+};
+
+class SharedWaitFor : public testing::TestWithParam<SharedWaitCase> {};
+
+// One thread, waited for by several others at once; it ends only after the main
+// thread has run its last synchronised step.
+TEST_P(SharedWaitFor, EveryWaiterReturnsWhenTheThreadEnds)
+{
+    const SharedWaitCase& c = GetParam();
+    // Shared with the waiters, which a fault could leave blocked for good.
+    struct Shared {
+        std::latch Release{1};
+        std::atomic<bool> Synchronised{false};
+        std::atomic<int> Returned{0};
+        std::vector<std::atomic<pid_t>> Tids;
+        std::unique_ptr<LambdaThread> Worker;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->Tids = std::vector<std::atomic<pid_t>>(static_cast<std::size_t>(c.OtherWaiters));
+    shared->Worker = std::make_unique<LambdaThread>([s = shared.get()](LambdaThread& self) {
+        s->Release.wait();
+        self.Synchronize([s] { s->Synchronised = true; });
+    });
+    shared->Worker->Resume();
+    std::vector<std::thread> waiters;
+    for (std::size_t i = 0; i < shared->Tids.size(); ++i)
+        waiters.emplace_back([shared, i] {
+            shared->Tids[i] = gettid();
+            shared->Worker->WaitFor();
+            ++shared->Returned;
+        });
+    // Every waiter is inside WaitFor before the thread may end.
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        for (const auto& tid : shared->Tids)
+            if (tid == 0 || !Blocked(tid))
+                return false;
+        return true;
+    }));
+    shared->Release.count_down();
+    if (c.MainThreadWaitsToo)
+        shared->Worker->WaitFor();
+    const bool allReturned =
+        testing_support::WaitUntil([&] { return shared->Returned == c.OtherWaiters; }, std::chrono::seconds(60));
+    for (auto& waiter : waiters)
+        allReturned ? waiter.join() : waiter.detach();
+    EXPECT_TRUE(allReturned) << shared->Returned << " of " << c.OtherWaiters << " waiters returned";
+    EXPECT_TRUE(shared->Synchronised);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiters, SharedWaitFor,
+                         testing::Values(SharedWaitCase{{"TwoOtherThreads"}, 2, false},
+                                         SharedWaitCase{{"ThreeOtherThreadsAndTheMainThread"}, 3, true}),
+                         testing_support::CaseName());
 
 TEST(ExceptionHandler, ReceivesTheSenderAndTheMessage)
 {
