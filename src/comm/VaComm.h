@@ -73,7 +73,8 @@ public:
     serial::CommProperties Properties();
 
     // Reading. Each returns at once with what is waiting (0, False or empty on a
-    // closed port); WaitChar and ReadCharWait wait up to TimeOut ms for a byte.
+    // closed port); WaitChar and ReadCharWait wait up to TimeOut ms for a byte, with
+    // no limit when TimeOut is negative.
     int ReadBuf(void* Buf, int Count);
     std::string ReadText();
     bool ReadChar(char& Ch);

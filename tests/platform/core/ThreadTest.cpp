@@ -10,12 +10,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <latch>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,15 +117,6 @@ TEST(Thread, WaitForFromTheThreadItselfRaises)
     EXPECT_EQ(message, "Cannot call WaitFor on own thread");
 }
 
-// Whether the thread Tid of this process is blocked (waiting on a lock, a join, ...).
-bool Blocked(pid_t Tid)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(Tid) + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
-}
-
 struct SharedWaitCase : testing_support::NamedCase {
     int OtherWaiters;
     bool MainThreadWaitsToo;
@@ -165,7 +154,7 @@ TEST_P(SharedWaitFor, EveryWaiterReturnsWhenTheThreadEnds)
     // Every waiter is inside WaitFor before the thread may end.
     EXPECT_TRUE(testing_support::WaitUntil([&] {
         for (const auto& tid : shared->Tids)
-            if (tid == 0 || !Blocked(tid))
+            if (tid == 0 || !testing_support::ThreadBlocked(tid))
                 return false;
         return true;
     }));
