@@ -297,6 +297,7 @@ public:
     using TVaCustomComm::TVaCustomComm;
 };
 
-// DeviceName with PortNum in place of each %d and a per-cent sign for each %%; any
+// DeviceName with PortNum in place of each %d and a per-cent sign for each %%; a %d
+// may carry a width ("%3d"), padded with zeros when it starts with 0 ("%03d"). Any
 // other per-cent sequence stays as it is.
 std::string FormatDeviceName(const std::string& Pattern, TVaPortInt PortNum);
