@@ -25,27 +25,6 @@ constexpr std::uint32_t closePauseMs = 300;
 
 } // namespace
 
-std::string FormatDeviceName(const std::string& Pattern, TVaPortInt PortNum)
-{
-    std::string path;
-    for (std::size_t i = 0; i < Pattern.size(); ++i) {
-        if (Pattern[i] == '%' && i + 1 < Pattern.size()) {
-            if (Pattern[i + 1] == 'd') {
-                path += std::to_string(PortNum);
-                ++i;
-                continue;
-            }
-            if (Pattern[i + 1] == '%') {
-                path += '%';
-                ++i;
-                continue;
-            }
-        }
-        path += Pattern[i];
-    }
-    return path;
-}
-
 TVaCustomComm::TVaCustomComm(TComponent* AOwner)
     : TVaComponent(AOwner),
       FBuffers(std::make_unique<TVaBuffers>()),

@@ -75,7 +75,8 @@ public:
     serial::CommProperties Properties();
 
     // Reading. Each returns at once with what is waiting (0, False or empty on a
-    // closed port); WaitChar and ReadCharWait wait up to TimeOut ms for a byte.
+    // closed port); WaitChar and ReadCharWait wait up to TimeOut ms for a byte, with
+    // no limit when TimeOut is negative.
     int ReadBuf(void* Buf, int Count);
     std::string ReadText();
     bool ReadChar(char& Ch);
@@ -324,6 +325,7 @@ public:
     ~TVaComm() override;
 };
 
-// DeviceName with PortNum in place of each %d and a per-cent sign for each %%; any
+// DeviceName with PortNum in place of each %d and a per-cent sign for each %%; a %d
+// may carry a width ("%3d"), padded with zeros when it starts with 0 ("%03d"). Any
 // other per-cent sequence stays as it is.
 std::string FormatDeviceName(const std::string& Pattern, TVaPortInt PortNum);

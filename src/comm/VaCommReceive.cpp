@@ -45,9 +45,14 @@ bool TVaCustomComm::ReadCharWait(char& Ch, int TimeOut)
 
 bool TVaCustomComm::WaitChar(int TimeOut)
 {
+    // No byte can reach a closed port: a wait without limit would never end.
+    if (!Active())
+        return false;
+    // Win32 reads -1 as no limit and any other negative value as about 49 days.
+    const std::uint32_t limit = TimeOut < 0 ? INFINITE : static_cast<std::uint32_t>(TimeOut);
     TWaitThread waiter(this);
     waiter.Resume();
-    const bool arrived = waiter.FinishedEvent().WaitFor(static_cast<std::uint32_t>(std::max(TimeOut, 0))) == wrSignaled;
+    const bool arrived = waiter.FinishedEvent().WaitFor(limit) == wrSignaled;
     if (!arrived)
         waiter.SetDone(true);
     waiter.WaitFor();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <sys/eventfd.h>
@@ -15,13 +16,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds left for poll until Deadline; -1 waits for ever.
-int PollTimeout(std::uint32_t Timeout, Clock::time_point Deadline)
+// The longest one poll waits, about 24.8 days; a longer wait takes several.
+constexpr std::chrono::milliseconds::rep maxPollMs = std::numeric_limits<int>::max();
+
+// Milliseconds for the next poll until Deadline, as seen at Now; -1 waits for ever.
+int PollTimeout(std::uint32_t Timeout, Clock::time_point Deadline, Clock::time_point Now)
 {
     if (Timeout == INFINITE)
         return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 0x7FFFFFFF));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min(left, maxPollMs));
 }
 
 void Drain(int Fd)
@@ -91,6 +95,12 @@ TVaEventWaitResult TVaEvent::WaitFor(std::uint32_t Timeout)
 
 int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd, short FdEvents)
 {
+    return WaitForAny(Events, Timeout, Fd, FdEvents, PollClock{::poll, Clock::now});
+}
+
+int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd, short FdEvents,
+               const PollClock& System)
+{
     std::vector<pollfd> fds;
     fds.reserve(Events.size() + 1);
     for (TVaEvent* event : Events) {
@@ -102,17 +112,21 @@ int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, i
     }
     if (Fd >= 0)
         fds.push_back({Fd, FdEvents, 0});
-    const auto deadline = Clock::now() + std::chrono::milliseconds(Timeout == INFINITE ? 0 : Timeout);
+    const auto deadline = System.Now() + std::chrono::milliseconds(Timeout == INFINITE ? 0 : Timeout);
     for (;;) {
-        const int ready = poll(fds.data(), fds.size(), PollTimeout(Timeout, deadline));
+        const int ready = System.Poll(fds.data(), fds.size(), PollTimeout(Timeout, deadline, System.Now()));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             SetLastError(errno);
             return -2;
         }
-        if (ready == 0)
-            return -1;
+        if (ready == 0) {
+            // One poll may have covered only part of a long wait.
+            if (Timeout != INFINITE && System.Now() >= deadline)
+                return -1;
+            continue;
+        }
         int position = 0;
         for (TVaEvent* event : Events) {
             if ((fds[static_cast<std::size_t>(position)].revents & POLLIN) && event->Acquire())

@@ -2,7 +2,9 @@
 
 #include "platform/core/Object.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -64,6 +66,17 @@ public:
 // event in Events, Events' size when only Fd is ready, -1 on time-out, -2 on failure
 // (LastError set).
 int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd = -1, short FdEvents = POLLIN);
+
+// The poll call and the clock a wait is made of: the system's, or a test's fake one
+// that lets weeks pass at once.
+struct PollClock {
+    std::function<int(pollfd* Fds, nfds_t Count, int TimeoutMs)> Poll;
+    std::function<std::chrono::steady_clock::time_point()> Now;
+};
+
+// WaitForAny on the given poll and clock.
+int WaitForAny(std::initializer_list<TVaEvent*> Events, std::uint32_t Timeout, int Fd, short FdEvents,
+               const PollClock& System);
 
 // A recursive lock: the thread that holds it may enter again and leaves as often.
 class TVaCriticalSection : public TObject {

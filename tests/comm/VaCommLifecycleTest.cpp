@@ -264,7 +264,40 @@ INSTANTIATE_TEST_SUITE_P(Patterns, DeviceNames,
                                          DeviceNameCase{"%%COM%d", 12, "%COM12"},
                                          DeviceNameCase{"a%sb%d%n", 3, "a%sb3%n"},
                                          DeviceNameCase{"tail%", 1, "tail%"},
-                                         DeviceNameCase{"%d-%d", 2, "2-2"}));
+                                         DeviceNameCase{"%d-%d", 2, "2-2"},
+                                         DeviceNameCase{"COM%3d", 7, "COM  7"},
+                                         DeviceNameCase{"COM%03d", 7, "COM007"},
+                                         DeviceNameCase{"COM%02d", 123, "COM123"},
+                                         DeviceNameCase{"COM%0d", 7, "COM7"},
+                                         DeviceNameCase{"%%3d%3d", 5, "%3d  5"},
+                                         DeviceNameCase{"COM%-3d", 7, "COM%-3d"},
+                                         DeviceNameCase{"COM%3s%3", 7, "COM%3s%3"},
+                                         DeviceNameCase{"COM%4097d", 7, "COM%4097d"},
+                                         DeviceNameCase{"COM%18446744073709551621d", 7, "COM%18446744073709551621d"}));
+
+TEST(DeviceNameWidths, TheWidestIsTheLongestPath)
+{
+    TVaComm port(nullptr);
+    port.SetDeviceName("COM%4096d");
+    port.SetPortNum(7);
+    const std::string path = port.GetDevicePath();
+    EXPECT_EQ(path.size(), 3u + 4096u);
+    EXPECT_EQ(path.back(), '7');
+}
+
+TEST(DeviceNameWidths, AZeroPaddedNameOpensTheDeviceOfThatName)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM007", pty.SlavePath());
+    TVaComm port(nullptr);
+    port.SetDeviceName("COM%03d");
+    port.SetPortNum(7);
+    port.Open();
+    EXPECT_TRUE(port.WriteText("$GPGGA"));
+    EXPECT_EQ(pty.Receive(6), "$GPGGA");
+    port.Close();
+}
 
 // The simulated device: for refusals and for what the engine sets.
 class PortOnSimulatedDevice : public testing::Test {

@@ -211,6 +211,29 @@ TEST(ModemLines, APseudoTerminalHasNoneAndSaysSo)
     EXPECT_TRUE(port.Active());
 }
 
+TEST(ModemLines, APseudoTerminalRefusesToSetDtrOrRts)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM7", pty.SlavePath());
+    TVaComm port(nullptr);
+    port.SetPortNum(7);
+    port.Open();
+    const std::vector<std::function<void(bool)>> lines = {[&](bool On) { port.SetDTR(On); },
+                                                           [&](bool On) { port.SetRTS(On); }};
+    for (const auto& set : lines) {
+        for (const bool on : {true, false}) {
+            try {
+                set(on);
+                FAIL() << "no error";
+            } catch (const EVaCommError& e) {
+                EXPECT_EQ(e.Message(), "Error calling comm function (25), Inappropriate ioctl for device");
+            }
+        }
+    }
+    EXPECT_TRUE(port.Active());
+}
+
 // A port that never writes its settings (UpdateDCB False) on a device the kernel has
 // left in line-editing mode still carries bytes unchanged, and leaves the line's
 // rate and size alone.

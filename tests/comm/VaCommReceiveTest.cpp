@@ -11,11 +11,14 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -207,6 +210,7 @@ TEST_F(DirectReads, DoNothingOnAClosedPort)
     EXPECT_EQ(Port.ReadBufFree(), 0);
     EXPECT_EQ(Port.UARTWriteBufUsed(), 0);
     EXPECT_FALSE(Port.WaitChar(0));
+    EXPECT_FALSE(Port.WaitChar(-1)) << "no byte can come to end the wait";
 }
 
 TEST_F(DirectReads, ReturnAtOnceWithWhatIsWaiting)
@@ -238,6 +242,33 @@ TEST_F(DirectReads, ReadCharWaitTakesAByteThatArrivesDuringTheWait)
     EXPECT_TRUE(got);
     EXPECT_EQ(ch, 'Z');
 }
+
+class NegativeWaitChar : public DirectReads, public testing::WithParamInterface<int> {};
+
+TEST_P(NegativeWaitChar, WaitsWithoutLimitForAByte)
+{
+    Port.Open();
+    std::atomic<int> tid{0};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> arrived{false};
+    std::thread caller([&] {
+        tid = gettid();
+        arrived = Port.WaitChar(GetParam());
+        returned = true;
+    });
+    // Either it has given up at once, or it waits.
+    EXPECT_TRUE(WaitUntil([&] { return returned || (tid != 0 && ThreadBlocked(tid)); }));
+    EXPECT_FALSE(returned) << "gave up before any byte was sent";
+    Pty.Send("N");
+    EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
+    caller.join();
+    EXPECT_TRUE(arrived);
+    char ch = 0;
+    EXPECT_TRUE(Port.ReadChar(ch));
+    EXPECT_EQ(ch, 'N');
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeOuts, NegativeWaitChar, testing::Values(-1, -2, std::numeric_limits<int>::min()));
 
 TEST_F(DirectReads, NullStrippingDropsNullBytes)
 {

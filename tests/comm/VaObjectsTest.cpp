@@ -1,8 +1,13 @@
 #include "comm/VaObjects.h"
 
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -47,6 +52,89 @@ TEST(WaitForAny, ReportsTheFirstSetEventInOrder)
     close.SetEvent();
     EXPECT_EQ(WaitForAny({&close, &flush, &write}, INFINITE), 0);
 }
+
+// A clock that stands still until a poll waits on it: the poll then lets its whole
+// time pass at once, unless an event is due to be set within it.
+class FakeClock {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Sets Event once the clock reaches After from now.
+    void SetEventAfter(TVaEvent& Event, std::chrono::milliseconds After)
+    {
+        FEvent = &Event;
+        FEventAt = FNow + After;
+    }
+
+    PollClock System()
+    {
+        return {[this](pollfd* Fds, nfds_t Count, int TimeoutMs) { return Poll(Fds, Count, TimeoutMs); },
+                [this] { return FNow; }};
+    }
+
+    std::chrono::milliseconds Elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(FNow - FStart);
+    }
+    int Polls() const { return FPolls; }
+
+private:
+    int Poll(pollfd* Fds, nfds_t Count, int TimeoutMs)
+    {
+        ++FPolls;
+        EXPECT_GE(TimeoutMs, 0) << "a limited wait never polls without a limit";
+        auto until = FNow + std::chrono::milliseconds(std::max(TimeoutMs, 0));
+        if (FEvent && FEventAt <= until) {
+            until = FEventAt;
+            FEvent->SetEvent();
+            FEvent = nullptr;
+        }
+        FNow = until;
+        return ::poll(Fds, Count, 0);
+    }
+
+    const Clock::time_point FStart = Clock::time_point() + std::chrono::hours(1);
+    Clock::time_point FNow = FStart;
+    TVaEvent* FEvent = nullptr;
+    Clock::time_point FEventAt;
+    int FPolls = 0;
+};
+
+struct LongWaitCase : testing_support::NamedCase {
+    std::uint32_t Timeout;
+    // When the event is set, if it is.
+    std::optional<std::chrono::milliseconds> SetAfter;
+    int Result;
+    std::chrono::milliseconds Elapsed;
+};
+
+class LongWaits : public testing::TestWithParam<LongWaitCase> {};
+
+TEST_P(LongWaits, LastUntilTheirDeadlineOrTheEvent)
+{
+    const LongWaitCase& c = GetParam();
+    FakeClock clock;
+    TVaWaitEvent event;
+    if (c.SetAfter)
+        clock.SetEventAfter(event, *c.SetAfter);
+    EXPECT_EQ(WaitForAny({&event}, c.Timeout, -1, POLLIN, clock.System()), c.Result);
+    EXPECT_EQ(clock.Elapsed(), c.Elapsed) << "after " << clock.Polls() << " polls";
+}
+
+using std::chrono::milliseconds;
+constexpr std::uint32_t longestPoll = 0x7FFFFFFF; // about 24.8 days
+constexpr std::uint32_t longestWait = INFINITE - 1; // about 49.7 days
+constexpr milliseconds thirtyDays = std::chrono::hours(24 * 30);
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, LongWaits,
+    testing::Values(LongWaitCase{{"NoWait"}, 0, std::nullopt, -1, milliseconds(0)},
+                    LongWaitCase{{"OneSecond"}, 1000, std::nullopt, -1, milliseconds(1000)},
+                    LongWaitCase{{"TheLongestOnePollTakes"}, longestPoll, std::nullopt, -1, milliseconds(longestPoll)},
+                    LongWaitCase{{"OneMillisecondMore"}, longestPoll + 1, std::nullopt, -1, milliseconds(longestPoll + 1)},
+                    LongWaitCase{{"TheLongest"}, longestWait, std::nullopt, -1, milliseconds(longestWait)},
+                    LongWaitCase{{"SetAfterThirtyDays"}, longestWait, thirtyDays, 0, thirtyDays}),
+    testing_support::CaseName());
 
 TEST(CriticalSection, IsReentrantForTheThreadThatHoldsIt)
 {

@@ -140,6 +140,14 @@ std::string ReadFile(const fs::path& File)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool ThreadBlocked(int Tid)
+{
+    // The state follows the command name, which ends at the last ')'.
+    const std::string stat = ReadFile("/proc/self/task/" + std::to_string(Tid) + "/stat");
+    const auto end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+}
+
 bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + Timeout;

@@ -90,6 +90,10 @@ std::vector<std::string> RecordingNames(const std::filesystem::path& Directory);
 // The whole content of File; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& File);
 
+// Whether the thread Tid of this process is asleep in a blocking call (a lock, a
+// join, a poll): proof that a thread has reached a wait without timing it.
+bool ThreadBlocked(int Tid);
+
 // Runs the main thread's queue until Condition holds or Timeout passes; returns
 // whether it holds. For conditions other threads make true.
 bool WaitUntil(const std::function<bool()>& Condition,

@@ -12,6 +12,22 @@ std::string InvalidFormat(std::string_view Fmt)
     return "Format '" + std::string(Fmt) + "' invalid or incompatible with argument";
 }
 
+// Wider than any message could use, yet small enough to be made without fail.
+constexpr std::size_t maxWidth = 1 << 16;
+
+// Reads the width that starts at Pos (0 when there is none) and moves Pos past it.
+std::size_t ReadWidth(std::string_view Fmt, std::size_t& Pos)
+{
+    std::size_t width = 0;
+    while (Pos < Fmt.size() && std::isdigit(static_cast<unsigned char>(Fmt[Pos]))) {
+        width = width * 10 + static_cast<std::size_t>(Fmt[Pos++] - '0');
+        // Checked at every digit, so that a long run of them cannot wrap around.
+        if (width > maxWidth)
+            throw EConvertError(InvalidFormat(Fmt));
+    }
+    return width;
+}
+
 std::string Pad(std::string Text, bool LeftAlign, std::size_t Width)
 {
     if (Text.size() >= Width)
@@ -67,9 +83,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<FormatArg> Args)
         const bool leftAlign = j < Fmt.size() && Fmt[j] == '-';
         if (leftAlign)
             ++j;
-        std::size_t width = 0;
-        while (j < Fmt.size() && std::isdigit(static_cast<unsigned char>(Fmt[j])))
-            width = width * 10 + static_cast<std::size_t>(Fmt[j++] - '0');
+        const std::size_t width = ReadWidth(Fmt, j);
         if (j >= Fmt.size())
             throw EConvertError(InvalidFormat(Fmt));
         const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(Fmt[j])));

@@ -25,9 +25,10 @@ private:
 };
 
 // The run-time library's message formatting: %d, %u, %x and %s take the arguments in
-// order, with an optional width ("%5d", "%-8s"); %% is a per-cent sign. A specifier
-// that does not match its argument, or an argument that is missing, raises
-// EConvertError. Arguments are only ever inserted, never read as formats.
+// order, with an optional width up to 65536 ("%5d", "%-8s"); %% is a per-cent sign.
+// A specifier that does not match its argument, a wider width, or an argument that
+// is missing, raises EConvertError. Arguments are only ever inserted, never read as
+// formats.
 std::string Format(std::string_view Fmt, std::initializer_list<FormatArg> Args);
 
 // Doubles every per-cent sign, so that Text passes through a later Format unchanged.

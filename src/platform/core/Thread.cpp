@@ -22,6 +22,7 @@ TThread::TThread() = default;
 TThread::~TThread()
 {
     // Only a thread already past Execute can be joined safely here.
+    std::lock_guard lock(FJoinMutex);
     if (FThread.joinable()) {
         Terminate();
         FThread.join();
@@ -61,6 +62,9 @@ void TThread::WaitFor()
         throw EThread("Cannot call WaitFor on own thread");
     if (platform::IsMainThread())
         platform::PumpUntil([this] { return FFinished.load(); });
+    // A thread can be joined once: the first waiter joins, the others queue here
+    // until it has, and find nothing left to join.
+    std::lock_guard lock(FJoinMutex);
     if (FThread.joinable())
         FThread.join();
 }

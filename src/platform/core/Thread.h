@@ -24,8 +24,9 @@ public:
     void Resume();
     void Start() { Resume(); }
     void Terminate() noexcept { FTerminated.store(true); }
-    // Waits until Execute has returned. On the main thread the work other threads
-    // hand to it keeps running meanwhile, so a thread blocked in Synchronize can end.
+    // Waits until Execute has returned; any number of threads may wait at once. On
+    // the main thread the work other threads hand to it keeps running meanwhile, so
+    // a thread blocked in Synchronize can end.
     void WaitFor();
 
     bool Terminated() const noexcept { return FTerminated.load(); }
@@ -54,6 +55,9 @@ private:
     void ApplyPriority() noexcept;
 
     std::thread FThread;
+    // Held while FThread is joined; the main thread takes it only once the thread
+    // has finished, so it never waits here while work is handed to it.
+    std::mutex FJoinMutex;
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     std::atomic<TThreadPriority> FPriority{tpNormal};

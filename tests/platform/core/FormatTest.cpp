@@ -50,6 +50,28 @@ TEST(Format, RaisesOnMissingOrMismatchedArguments)
     EXPECT_THROW(Format("ends in %", {}), EConvertError);
 }
 
+class TooWideFormats : public testing::TestWithParam<const char*> {};
+
+// Each would otherwise ask for more memory than there is, or wrap round to a width
+// it never said.
+TEST_P(TooWideFormats, RaiseEConvertError)
+{
+    EXPECT_THROW(Format(GetParam(), {7}), EConvertError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TooWideFormats,
+                         testing::Values("%65537d", "%10000000000d", "%9999999999999999999d",
+                                         "%18446744073709551621d", "%-18446744073709551621d",
+                                         "%00000000000000000000000000000000000000065537d", "%.10000000000d"));
+
+TEST(Format, TheWidestWidthIsMade)
+{
+    const std::string text = Format("%65536d", {7});
+    EXPECT_EQ(text.size(), 65536u);
+    EXPECT_EQ(text.back(), '7');
+    EXPECT_EQ(Format("%000005d", {7}), "    7") << "leading zeros add no width";
+}
+
 TEST(Format, QuotedTextSurvivesASecondFormat)
 {
     const std::string path = "/dev/odd%s%d%%name";

@@ -3,18 +3,20 @@
 #include "platform/core/Synchronize.h"
 #include "platform/core/Thread.h"
 
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
+#include <latch>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -57,15 +59,6 @@ TEST(Thread, WaitForOnTheMainThreadServesSynchronize)
     EXPECT_TRUE(ranOnMain);
 }
 
-// Whether the thread with this id sleeps in the kernel now (state S in /proc).
-bool IsAsleep(pid_t Tid)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(Tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto afterName = text.rfind(')');
-    return afterName != std::string::npos && afterName + 2 < text.size() && text[afterName + 2] == 'S';
-}
-
 // Thread A hands a no-op to the main thread; thread B hands over work that waits for
 // A. Queued in either order into one batch, the main thread must get through both.
 class WaitForInsideABatch : public testing::TestWithParam<bool> {};
@@ -89,7 +82,7 @@ TEST_P(WaitForInsideABatch, WakesEachWaiterAsSoonAsItsWorkIsDone)
     // A must already sleep on its request; a waiter that never went to sleep would
     // not need waking.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!IsAsleep(tidOfA)) {
+    while (!testing_support::ThreadBlocked(tidOfA)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -164,6 +157,63 @@ TEST(Thread, WaitForFromTheThreadItselfRaises)
     thread.WaitFor();
     EXPECT_EQ(message, "Cannot call WaitFor on own thread");
 }
+
+struct SharedWaitCase : testing_support::NamedCase {
+    int OtherWaiters;
+    bool MainThreadWaitsToo;
+};
+
+class SharedWaitFor : public testing::TestWithParam<SharedWaitCase> {};
+
+// One thread, waited for by several others at once; it ends only after the main
+// thread has run its last synchronised step.
+TEST_P(SharedWaitFor, EveryWaiterReturnsWhenTheThreadEnds)
+{
+    const SharedWaitCase& c = GetParam();
+    // Shared with the waiters, which a fault could leave blocked for good.
+    struct Shared {
+        std::latch Release{1};
+        std::atomic<bool> Synchronised{false};
+        std::atomic<int> Returned{0};
+        std::vector<std::atomic<pid_t>> Tids;
+        std::unique_ptr<LambdaThread> Worker;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->Tids = std::vector<std::atomic<pid_t>>(static_cast<std::size_t>(c.OtherWaiters));
+    shared->Worker = std::make_unique<LambdaThread>([s = shared.get()](LambdaThread& self) {
+        s->Release.wait();
+        self.Synchronize([s] { s->Synchronised = true; });
+    });
+    shared->Worker->Resume();
+    std::vector<std::thread> waiters;
+    for (std::size_t i = 0; i < shared->Tids.size(); ++i)
+        waiters.emplace_back([shared, i] {
+            shared->Tids[i] = gettid();
+            shared->Worker->WaitFor();
+            ++shared->Returned;
+        });
+    // Every waiter is inside WaitFor before the thread may end.
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        for (const auto& tid : shared->Tids)
+            if (tid == 0 || !testing_support::ThreadBlocked(tid))
+                return false;
+        return true;
+    }));
+    shared->Release.count_down();
+    if (c.MainThreadWaitsToo)
+        shared->Worker->WaitFor();
+    const bool allReturned =
+        testing_support::WaitUntil([&] { return shared->Returned == c.OtherWaiters; }, std::chrono::seconds(60));
+    for (auto& waiter : waiters)
+        allReturned ? waiter.join() : waiter.detach();
+    EXPECT_TRUE(allReturned) << shared->Returned << " of " << c.OtherWaiters << " waiters returned";
+    EXPECT_TRUE(shared->Synchronised);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiters, SharedWaitFor,
+                         testing::Values(SharedWaitCase{{"TwoOtherThreads"}, 2, false},
+                                         SharedWaitCase{{"ThreeOtherThreadsAndTheMainThread"}, 3, true}),
+                         testing_support::CaseName());
 
 TEST(ExceptionHandler, ReceivesTheSenderAndTheMessage)
 {
