@@ -227,7 +227,7 @@ private:
     // attached when its turn comes. No lock is held while a client runs, so port
     // operations and the other thread's notices never wait for a pass.
     template <typename Deliver>
-    void DeliverToClients(Deliver&& Delivery);
+    void DeliverToClients(Deliver&& Handover);
     // Waits until no thread but the caller delivers to a link just detached.
     void WaitForDeliveriesToEnd(TVaDispatcher* Link);
     void DoUpdateDisplay();
@@ -256,6 +256,14 @@ private:
     // progress; it is never held while a client runs.
     std::vector<TVaDispatcher*> FClients;
     std::mutex FClientsLock;
+    // The deliveries in progress: which link, on which thread. Kept here, not in the
+    // link, which its client may free from inside its own delivery.
+    struct Delivery {
+        TVaDispatcher* Client;
+        std::thread::id Thread;
+        bool operator==(const Delivery&) const = default;
+    };
+    std::vector<Delivery> FDeliveries;
     // Signalled whenever a delivery to a client ends.
     std::condition_variable FDeliveryEnded;
     TVaDisplay* FDisplay = nullptr;
@@ -308,8 +316,6 @@ private:
     std::atomic<bool> FActive{true};
     TVaCustomComm* FComm = nullptr;
     IVaCommUser* FOwner;
-    // The threads delivering to this link now (guarded by the port's client lock).
-    std::vector<std::thread::id> FDeliveringOn;
 };
 
 // The port with its settings and events published for form descriptions and the

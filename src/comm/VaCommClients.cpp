@@ -50,8 +50,8 @@ void TVaCustomComm::WaitForDeliveriesToEnd(TVaDispatcher* Link)
     // A client may detach itself from inside its own delivery: only other threads'
     // deliveries are waited for.
     const auto othersDeliver = [&] {
-        const auto& on = Link->FDeliveringOn;
-        return std::any_of(on.begin(), on.end(), [&](std::thread::id Id) { return Id != self; });
+        return std::any_of(FDeliveries.begin(), FDeliveries.end(),
+                           [&](const Delivery& D) { return D.Client == Link && D.Thread != self; });
     };
     {
         std::lock_guard lock(FClientsLock);
@@ -71,7 +71,7 @@ void TVaCustomComm::WaitForDeliveriesToEnd(TVaDispatcher* Link)
 }
 
 template <typename Deliver>
-void TVaCustomComm::DeliverToClients(Deliver&& Delivery)
+void TVaCustomComm::DeliverToClients(Deliver&& Handover)
 {
     std::vector<TVaDispatcher*> clients;
     {
@@ -85,25 +85,27 @@ void TVaCustomComm::DeliverToClients(Deliver&& Delivery)
             // Detached (and perhaps gone) since the pass began.
             if (std::find(FClients.begin(), FClients.end(), client) == FClients.end())
                 continue;
-            client->FDeliveringOn.push_back(self);
+            FDeliveries.push_back({client, self});
         }
-        // Ends the delivery also when the client raises, which ends the pass.
+        // Ends the delivery also when the client raises, which ends the pass. The
+        // link itself is not touched: its client may have freed it meanwhile.
         struct DeliveryEnd {
             TVaCustomComm* Port;
-            TVaDispatcher* Client;
-            std::thread::id Self;
+            Delivery Done;
             ~DeliveryEnd()
             {
                 {
                     std::lock_guard lock(Port->FClientsLock);
-                    auto& on = Client->FDeliveringOn;
-                    on.erase(std::find(on.begin(), on.end(), Self));
+                    auto& deliveries = Port->FDeliveries;
+                    const auto it = std::find(deliveries.begin(), deliveries.end(), Done);
+                    if (it != deliveries.end())
+                        deliveries.erase(it);
                 }
                 Port->FDeliveryEnded.notify_all();
                 platform::WakeWaiters();
             }
-        } end{this, client, self};
-        Delivery(client);
+        } end{this, {client, self}};
+        Handover(client);
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include "VaCommMessages.h"
 #include "VaCommThreads.h"
+#include "platform/core/SystemError.h"
 #include "platform/serial/SerialConstants.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 int TVaCustomComm::ReadBuf(void* Buf, int Count)
@@ -89,7 +91,15 @@ int TVaCustomComm::UARTWriteBufUsed()
 
 void TVaCustomComm::DoRxChar()
 {
-    const int count = ReadBufUsed();
+    TVaCommStatus status;
+    if (!ReadDeviceStatus(status)) {
+        // The device went away since it announced the data, which has been read
+        // meanwhile: the event thread stays quiet about it, as when it sees it go.
+        if (GetLastError() == EIO)
+            return;
+        RaiseCommError(CommMessage::Statistics);
+    }
+    const int count = static_cast<int>(status.Stat.cbInQue);
     if (count <= 0)
         return;
     if (HasClients()) {

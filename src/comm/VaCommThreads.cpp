@@ -165,10 +165,15 @@ void TVaCommWriteThread::AcknowledgePurge()
 
 void TVaCommWriteThread::PurgeWrite()
 {
-    FFlushDoneEvent.ResetEvent();
-    FFlushEvent.SetEvent();
-    if (!WaitServingMainThread(FFlushDoneEvent, purgeAckMs))
-        return;
+    // While the thread hands over a notice it writes nothing, and it could answer
+    // only after the notice's handler (perhaps this very caller) has returned: the
+    // queue is cleared at once.
+    if (!FNotifying) {
+        FFlushDoneEvent.ResetEvent();
+        FFlushEvent.SetEvent();
+        if (!WaitServingMainThread(FFlushDoneEvent, purgeAckMs))
+            return;
+    }
     std::lock_guard lock(FOwner->FWriteSection);
     FBuffer.Clear();
     FRoomEvent.SetEvent();
@@ -223,6 +228,11 @@ void TVaCommWriteThread::NotifyError()
 
 void TVaCommWriteThread::Notify(int EventMask)
 {
+    FNotifying = true;
+    struct NoticeEnd {
+        std::atomic<bool>& Flag;
+        ~NoticeEnd() { Flag = false; }
+    } end{FNotifying};
     try {
         if (FSync)
             Synchronize([this, EventMask] { FOwner->DoEvents(EventMask); });

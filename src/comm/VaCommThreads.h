@@ -101,4 +101,6 @@ private:
     bool FSync = true;
     // A run of failed writes is reported once, at its start.
     bool FFailing = false;
+    // Set while a notice is handed over; the thread writes nothing meanwhile.
+    std::atomic<bool> FNotifying{false};
 };

@@ -262,6 +262,82 @@ TEST_F(HandlerOnTheEventThread, PurgesWhatItQueuedWhileTheWriteThreadReports)
     EXPECT_TRUE(Exceptions.Messages().empty()) << Exceptions.Messages().front();
 }
 
+// Both modes, through a pseudo-terminal with a fresh port each.
+class BothModesOnPty : public testing::TestWithParam<bool> {
+protected:
+    BothModesOnPty()
+    {
+        Devices.Link("COM7", Pty.SlavePath());
+        Port.SetPortNum(7);
+        Port.SetSyncThreads(GetParam());
+    }
+    ~BothModesOnPty() override { Port.Close(); }
+
+    ScopedDeviceDirectory Devices;
+    PseudoTerminal Pty;
+    TVaComm Port{nullptr};
+    ExceptionRecorder Exceptions;
+};
+
+// A client that frees its own link from inside its first delivery.
+class SelfDetachingClient : public IVaCommUser {
+public:
+    void HandleEvents(int) override {}
+    void HandleData(PVaData, int) override
+    {
+        Link.reset();
+        ++Blocks;
+    }
+    std::unique_ptr<TVaDispatcher> Link = std::make_unique<TVaDispatcher>(this);
+    std::atomic<int> Blocks{0};
+};
+
+TEST_P(BothModesOnPty, AClientMayFreeItsLinkInsideItsDelivery)
+{
+    SelfDetachingClient leaving;
+    RecordingClient staying;
+    Port.InsertClient(leaving.Link.get());
+    Port.InsertClient(&staying.Link);
+    Port.Open();
+    Pty.Send("first");
+    ASSERT_TRUE(WaitUntil([&] { return staying.Size() >= 5; }));
+    Pty.Send("second");
+    ASSERT_TRUE(WaitUntil([&] { return staying.Size() >= 11; }));
+    EXPECT_EQ(staying.Data(), "firstsecond");
+    EXPECT_EQ(leaving.Blocks, 1);
+}
+
+// The handler of the write thread's own notice purges what it has just queued: no
+// acknowledgement can come from a thread that is busy handing over that notice.
+TEST_P(BothModesOnPty, APurgeInsideOnTxEmptyClearsTheQueueAtOnce)
+{
+    std::atomic<bool> handled{false};
+    std::atomic<bool> handlerDone{false};
+    std::string first;
+    Port.OnTxEmpty = [&](TObject*) {
+        if (handled.exchange(true))
+            return;
+        first = Pty.Receive(1); // a purge of the output also takes what is in transit
+        Port.SetXon(false); // the purged bytes could otherwise leave before the purge
+        Port.WriteText("0123456789ABCDEF");
+        Port.PurgeWrite();
+        Port.SetXon(true);
+        Port.WriteText("END");
+        handlerDone = true;
+    };
+    Port.Open();
+    Port.WriteText("a");
+    std::string got;
+    ASSERT_TRUE(WaitUntil([&] {
+        Pty.ReceiveWaiting(got, 3);
+        return handlerDone && got.size() >= 3;
+    }));
+    EXPECT_EQ(first + got, "aEND");
+    EXPECT_TRUE(Exceptions.Messages().empty()) << Exceptions.Messages().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncThreads, BothModesOnPty, testing::Bool());
+
 // The default port (work handed to the main thread): the write thread's notice of an
 // emptied queue and the event thread's OnRxChar wait in one batch, and the handler
 // purges what it has just queued.
