@@ -1,13 +1,16 @@
 #include "platform/serial/DeviceNamespace.h"
 
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using testing_support::ScopedDeviceDirectory;
+using namespace std::string_literals;
 
 namespace {
 
@@ -55,6 +58,65 @@ TEST(DeviceNamespace, ALinkNamesItsTargetWhateverTheLetterCase)
     EXPECT_EQ(serial::ResolveDeviceName("COM7"), fs::path("/dev/pts/42"));
     EXPECT_EQ(serial::ResolveDeviceName("com7"), fs::path("/dev/pts/42"));
     EXPECT_EQ(serial::ResolveDeviceName("COM200"), std::nullopt);
+}
+
+// The system ends a name at its first NUL: "COM5\0zzz" would open COM5.
+struct NulName : testing_support::NamedCase {
+    std::string Text;
+};
+
+class NamesHoldingANul : public testing::TestWithParam<NulName> {};
+
+TEST_P(NamesHoldingANul, StandForNothing)
+{
+    ScopedDeviceDirectory dir;
+    dir.Link("COM5", "/dev/null");
+    ASSERT_EQ(serial::ResolveDeviceName("COM5"), fs::path("/dev/null"));
+    EXPECT_EQ(serial::ResolveDeviceName(GetParam().Text), std::nullopt);
+    EXPECT_EQ(serial::FindDeviceLink(dir.Path(), GetParam().Text), std::nullopt);
+    EXPECT_TRUE(serial::EntriesNamed(dir.Path(), GetParam().Text).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesHoldingANul,
+                         testing::Values(NulName{{"SomethingAfter"}, "COM5\0zzz"s}, NulName{{"AtTheEnd"}, "COM5\0"s},
+                                         NulName{{"InAPath"}, "/dev/null\0/x"s}, NulName{{"Alone"}, "\0"s}),
+                         testing_support::CaseName());
+
+// Two links whose names differ in letter case, made in either order: a directory
+// lists them in an order of its own (tmpfs lists the newest first).
+struct CaseLookup : testing_support::NamedCase {
+    std::vector<const char*> Made;
+};
+
+class NamesInTwoCases : public testing::TestWithParam<CaseLookup> {};
+
+TEST_P(NamesInTwoCases, FindTheExactNameFirstThenTheFirstInNameOrder)
+{
+    ScopedDeviceDirectory dir;
+    for (const char* name : GetParam().Made)
+        dir.Link(name, std::string("/dev/for-") + name);
+    EXPECT_EQ(serial::ResolveDeviceName("COM5"), fs::path("/dev/for-COM5"));
+    EXPECT_EQ(serial::ResolveDeviceName("com5"), fs::path("/dev/for-com5"));
+    EXPECT_EQ(serial::ResolveDeviceName("Com5"), fs::path("/dev/for-COM5"));
+    EXPECT_EQ(serial::ResolveDeviceName("cOM5"), fs::path("/dev/for-COM5"));
+    EXPECT_EQ(serial::EntriesNamed(dir.Path(), "cOM5"), (std::vector{dir.Path() / "COM5", dir.Path() / "com5"}));
+    EXPECT_EQ(serial::EntriesNamed(dir.Path(), "com5"), (std::vector{dir.Path() / "com5", dir.Path() / "COM5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, NamesInTwoCases,
+                         testing::Values(CaseLookup{{"UpperFirst"}, {"COM5", "com5"}},
+                                         CaseLookup{{"LowerFirst"}, {"com5", "COM5"}}),
+                         testing_support::CaseName());
+
+TEST(DeviceNamespace, EntriesOfAnyKindAreFoundButOnlyALinkIsFollowed)
+{
+    ScopedDeviceDirectory dir;
+    std::ofstream(dir.Path() / "COM6") << "a note";
+    fs::create_directory(dir.Path() / "Com6");
+    dir.Link("com6", "/dev/null");
+    EXPECT_EQ(serial::EntriesNamed(dir.Path(), "COM6"),
+              (std::vector{dir.Path() / "COM6", dir.Path() / "Com6", dir.Path() / "com6"}));
+    EXPECT_EQ(serial::ResolveDeviceName("COM6"), fs::path("/dev/null"));
 }
 
 TEST(DeviceNamespace, APathIsUsedAsItIs)
