@@ -193,13 +193,23 @@ std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
 void LinkDevice(const std::string& Name, const fs::path& Target)
 {
     const fs::path dir = DeviceDirectory();
+    const fs::path link = dir / Name;
     fs::create_directories(dir);
     // Build the link beside its place and rename it over: readers never see a gap.
     const fs::path temporary = dir / ("." + Name + ".new." + std::to_string(::getpid()));
     std::error_code ignored;
     fs::remove(temporary, ignored);
     fs::create_symlink(Target, temporary);
-    fs::rename(temporary, dir / Name);
+    try {
+        // A rename would put a file of the user's in the place of the link, gone for good.
+        const fs::file_status present = fs::symlink_status(link);
+        if (fs::exists(present) && !fs::is_symlink(present))
+            throw fs::filesystem_error("cannot link a device", link, std::make_error_code(std::errc::file_exists));
+        fs::rename(temporary, link);
+    } catch (...) {
+        fs::remove(temporary, ignored);
+        throw;
+    }
 }
 
 void UnlinkDevice(const std::string& Name, const fs::path& Target)

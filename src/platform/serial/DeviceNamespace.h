@@ -61,7 +61,8 @@ std::vector<std::filesystem::path> EntriesNamed(const std::filesystem::path& Dir
                                                 std::error_code* Failure = nullptr);
 
 // Makes Name stand for Target, replacing an existing link of that name in one step.
-// Throws std::filesystem::filesystem_error when the directory cannot be written.
+// Throws std::filesystem::filesystem_error when the directory cannot be written or
+// Name is taken by something other than a link, which stays as it is.
 void LinkDevice(const std::string& Name, const std::filesystem::path& Target);
 
 // Removes the link Name when it still points at Target (a newer owner's link stays).

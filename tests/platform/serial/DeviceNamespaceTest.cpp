@@ -145,6 +145,37 @@ TEST(DeviceNamespace, LinkReplacesAndUnlinkLeavesANewerOwnersLink)
     EXPECT_EQ(serial::ResolveDeviceName("COM7"), std::nullopt);
 }
 
+// What stands in the way of a link is left as it is, and so is the links directory.
+struct InTheWay : testing_support::NamedCase {
+    std::function<void(const fs::path&)> Make;
+    std::function<bool(const fs::path&)> Intact;
+};
+
+class LinkingOverSomethingElse : public testing::TestWithParam<InTheWay> {};
+
+TEST_P(LinkingOverSomethingElse, FailsAndLeavesItAndNoTemporaryLink)
+{
+    ScopedDeviceDirectory dir;
+    const fs::path place = dir.Path() / "COM7";
+    GetParam().Make(place);
+    EXPECT_THROW(serial::LinkDevice("COM7", "/dev/pts/1"), fs::filesystem_error);
+    EXPECT_TRUE(GetParam().Intact(place));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"COM7"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LinkingOverSomethingElse,
+    testing::Values(InTheWay{{"Directory"},
+                             [](const fs::path& p) { fs::create_directory(p); },
+                             [](const fs::path& p) { return fs::is_directory(fs::symlink_status(p)); }},
+                    InTheWay{{"RegularFile"},
+                             [](const fs::path& p) { std::ofstream(p) << "my notes"; },
+                             [](const fs::path& p) { return testing_support::ReadFile(p) == "my notes"; }}),
+    testing_support::CaseName());
+
 TEST(DeviceNamespace, ListsLinksByComNumber)
 {
     ScopedDeviceDirectory dir;
