@@ -214,6 +214,17 @@ long TalkerProcess::Sleeps() const
     return -1;
 }
 
+::testing::AssertionResult ExitedCleanly(const std::optional<int>& Status)
+{
+    if (!Status)
+        return ::testing::AssertionFailure() << "still running";
+    if (!WIFEXITED(*Status))
+        return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*Status);
+    if (WEXITSTATUS(*Status) != 0)
+        return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*Status);
+    return ::testing::AssertionSuccess();
+}
+
 std::string ReplayedBytes(const std::string& Name)
 {
     std::ifstream file(std::filesystem::path(NMEA_TESTDATA_DIR) / Name, std::ios::binary);

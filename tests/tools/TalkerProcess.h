@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -61,5 +63,8 @@ private:
     std::string FOutput;
     std::string FErrors;
 };
+
+// Passes when the talker exited with status 0, saying otherwise how it ended.
+::testing::AssertionResult ExitedCleanly(const std::optional<int>& Status);
 
 } // namespace testing_support

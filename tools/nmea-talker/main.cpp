@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -73,17 +74,16 @@ int Talk(const Options& Settings)
     // Before the line and the link, so that a bad log leaves nothing behind.
     Plan plan = MakePlan(Settings);
     const std::unique_ptr<TalkerLine> line = OpenLine(Settings);
-    int signal = 0;
-    {
-        ComLink link(Settings.ComName(), line->DevicePath(), std::cerr);
-        std::cerr << "nmea-talker: " << Settings.ComName() << " stands for " << line->DevicePath().string() << " ("
-                  << Describe(Settings) << "); Ctrl-C stops" << std::endl;
-        const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
-        Talker talker(*line, *plan.Source, stops, stdout, baud, plan.LineStart);
-        signal = talker.Run();
-    }
-    std::cerr << "nmea-talker: stopped by SIG" << sigabbrev_np(signal) << ", " << Settings.ComName() << " removed"
-              << std::endl;
+    std::optional<ComLink> link;
+    if (!Settings.NoLink)
+        link.emplace(Settings.ComName(), line->DevicePath(), Settings.Replace, std::cerr);
+    std::cerr << "nmea-talker: " << (link ? link->Name() + " stands for " : "talking on ") << line->DevicePath().string()
+              << " (" << Describe(Settings) << (link ? "" : ", no COM name") << "); Ctrl-C stops" << std::endl;
+    const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
+    Talker talker(*line, *plan.Source, stops, stdout, baud, plan.LineStart);
+    const int signal = talker.Run();
+    const std::string cleanup = link ? ", " + link->Release() : "";
+    std::cerr << "nmea-talker: stopped by SIG" << sigabbrev_np(signal) << cleanup << std::endl;
     return 0;
 }
 
@@ -103,6 +103,10 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
+        if (settings.Check) {
+            std::cout << CheckComName(settings.ComName(), settings.Replace) << '\n';
+            return 0;
+        }
         return Talk(settings);
     } catch (const std::exception& error) {
         std::cerr << "nmea-talker: " << error.what() << '\n';
