@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,12 +16,19 @@ namespace testing_support {
 // What the talker sends when it replays the recording Name of tests/data/nmea once.
 std::string ReplayedBytes(const std::string& Name);
 
+// How the talker is started, where it differs from a plain start in this directory.
+struct TalkerLaunch {
+    std::vector<std::string> Wrapper{};          // a program it runs under ("nohup"), from PATH
+    std::filesystem::path WorkingDirectory{};    // empty: this process's
+    int StandardOutput = -1;                     // -1: collected in Output()
+};
+
 // The built nmea-talker running as a process of its own, its standard output and
 // error collected. It inherits the environment, TALMORIN_DEVICE_DIR included. A
 // talker still running when this goes is killed.
 class TalkerProcess {
 public:
-    explicit TalkerProcess(const std::vector<std::string>& Arguments);
+    explicit TalkerProcess(const std::vector<std::string>& Arguments, const TalkerLaunch& Launch = {});
     ~TalkerProcess();
     TalkerProcess(const TalkerProcess&) = delete;
     TalkerProcess& operator=(const TalkerProcess&) = delete;

@@ -92,6 +92,20 @@ TEST(TalkerComLink, ALinkInUseIsTakenOverWithReplaceWithAWarningAndLeftToItsNewO
     EXPECT_FALSE(LinkExists(dir.Path() / "COM7"));
 }
 
+// "cd /dev; nmea-talker --device pts/3": the link counts from the links directory, so
+// it must name the device absolutely for the program to open it.
+TEST(TalkerDevicePath, ARelativePathIsLinkedAsTheAbsolutePathItNames)
+{
+    ScopedDeviceDirectory dir;
+    testing_support::PseudoTerminal pty;
+    const fs::path device = pty.SlavePath();
+    TalkerProcess talker({"--seed", "1", "--device", device.lexically_relative("/dev").string()},
+                         {.WorkingDirectory = "/dev"});
+    EXPECT_EQ(talker.WaitForDevice(), device.string()) << talker.Errors();
+    EXPECT_EQ(fs::read_symlink(dir.Path() / "COM7"), device);
+    EXPECT_NO_THROW(TerminalSide("COM7")) << "the program cannot open COM7";
+}
+
 struct BadStart {
     const char* Name;
     std::vector<std::string> Arguments;
