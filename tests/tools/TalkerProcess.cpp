@@ -166,6 +166,21 @@ std::optional<std::string> TalkerProcess::WaitForDevice(std::chrono::millisecond
     return FErrors.substr(from, FErrors.find(" (", from) - from);
 }
 
+bool TalkerProcess::WaitForStopSignalsTaken(std::chrono::milliseconds Timeout)
+{
+    const std::string status = "/proc/" + std::to_string(FPid) + "/status";
+    return WaitUntil(
+        [&] {
+            std::ifstream in(status);
+            for (std::string line; std::getline(in, line);) {
+                if (line.starts_with("SigBlk:"))
+                    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+            }
+            return false;
+        },
+        Timeout);
+}
+
 std::optional<int> TalkerProcess::WaitForExit(std::chrono::milliseconds Timeout)
 {
     const auto deadline = Clock::now() + Timeout;

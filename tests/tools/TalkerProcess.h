@@ -46,6 +46,10 @@ public:
     // The device its ready line names ("COM7 stands for /dev/pts/3"), once it has said so.
     std::optional<std::string> WaitForDevice(std::chrono::milliseconds Timeout = std::chrono::seconds(20));
 
+    // Waits until it holds SIGTERM back for its own descriptor, that is, until a stop
+    // signal no longer ends it by default; false when the deadline passes first.
+    bool WaitForStopSignalsTaken(std::chrono::milliseconds Timeout = std::chrono::seconds(20));
+
     // Waits for its end: the wait status, or nullopt when the deadline passes.
     std::optional<int> WaitForExit(std::chrono::milliseconds Timeout = std::chrono::seconds(20));
 

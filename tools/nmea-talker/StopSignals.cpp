@@ -1,6 +1,8 @@
 #include "StopSignals.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <system_error>
 
 #include <sys/signalfd.h>
@@ -41,6 +43,11 @@ std::optional<int> StopSignals::Take()
     if (read(FFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         return static_cast<int>(info.ssi_signo);
     return std::nullopt;
+}
+
+StopRequested::StopRequested(int Signal)
+    : std::runtime_error(std::string("stopped by SIG") + sigabbrev_np(Signal)), FSignal(Signal)
+{
 }
 
 } // namespace talker
