@@ -46,7 +46,7 @@ TEST_P(TalkerStopSignal, EndsTheTalkerCleanlyAndRemovesItsLink)
         << talker.Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TalkerStopSignal, testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, TalkerStopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string("SIG") + sigabbrev_np(info.param); });
 
 TEST(TalkerComLink, ALinkLeftByAKilledTalkerDoesNotStopTheNextOne)

@@ -1,5 +1,5 @@
 // Stopping the talker wherever it waits: SIGTERM and SIGINT end every blocking step and
-// leave no link behind.
+// leave no link behind; a SIGHUP ignored by nohup stays ignored.
 #include "NamedCase.h"
 #include "PseudoTerminal.h"
 #include "TalkerProcess.h"
@@ -120,5 +120,20 @@ INSTANTIATE_TEST_SUITE_P(Steps, TalkerBlocked,
                              return std::string(std::get<0>(info.param).Name) + "SIG" +
                                     sigabbrev_np(std::get<1>(info.param));
                          });
+
+// Under nohup a hang-up is meant to pass the talker by. Signals of the same kind that
+// are pending together are taken lowest number first, so a SIGHUP that reached the
+// talker would be the one it names.
+TEST(TalkerUnderNohup, LetsAHangUpPassAndStopsOnSigterm)
+{
+    ScopedDeviceDirectory dir;
+    TalkerProcess talker({"--seed", "1"}, {.Wrapper = {"nohup"}});
+    ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
+    talker.Signal(SIGHUP);
+    talker.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedCleanly(talker.WaitForExit())) << talker.Errors();
+    EXPECT_NE(talker.Errors().find("stopped by SIGTERM"), std::string::npos) << talker.Errors();
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "a link left behind";
+}
 
 } // namespace

@@ -16,7 +16,11 @@ StopSignals::StopSignals()
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
+    // The kernel queues a blocked signal even when it is ignored, so an ignored
+    // SIGHUP (nohup) would reach the descriptor: it is left out instead.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+        sigaddset(&stops, SIGHUP);
     if (sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
         const int error = errno;
         throw std::system_error(error, std::generic_category(), "cannot block the stop signals");

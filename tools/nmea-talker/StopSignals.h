@@ -8,8 +8,9 @@ namespace talker {
 
 // SIGINT, SIGTERM and SIGHUP, taken through a descriptor that every wait of the
 // talker polls (signalfd), so that no handler runs and the cleanup happens on the main
-// path. Create it before anything that needs cleaning up. The signals stay blocked
-// after it has gone: a second Ctrl-C must not cut the cleanup short.
+// path. A SIGHUP ignored from the start (nohup) stays ignored. Create it before
+// anything that needs cleaning up. The signals stay blocked after it has gone: a
+// second Ctrl-C must not cut the cleanup short.
 class StopSignals {
 public:
     StopSignals();
