@@ -41,8 +41,10 @@ Claim ClaimComName(const std::string& Name, bool Replace)
         return {Name, {}, false, {}};
     Claim claim{link->Path.filename().string(), Describe(*link), link->What == ComNameEntry::Kind::StaleLink, {}};
     std::error_code error;
-    if (!claim.Stale)
-        claim.TakenOver = fs::read_symlink(link->Path, error);
+    if (!claim.Stale) {
+        if (fs::path text = fs::read_symlink(link->Path, error); !error)
+            claim.TakenOver = text;
+    }
     return claim;
 }
 

@@ -144,7 +144,8 @@ Options:
                    stale link there (its device gone) is replaced, anything else
                    stops the talker
   --replace        take the COM name over even from a link whose device is there
-                   (never from a file or a directory); it is put back on exit
+                   (never from a file or a directory), and put that link back on
+                   exit
   --check          say what the COM name stands for and whether the talker may
                    take it (exit status 0) or not (1), and exit
   --device PATH    talk on this serial device instead of a new pseudo-terminal
