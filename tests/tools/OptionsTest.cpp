@@ -8,7 +8,8 @@ namespace {
 
 auto Comparable(const Options& o)
 {
-    return std::tie(o.DevicePath, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile, o.Flood, o.Once, o.Help);
+    return std::tie(o.DevicePath, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile, o.Flood, o.Once, o.Replace,
+                    o.NoLink, o.Check, o.Help);
 }
 
 struct Good {
@@ -41,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                          With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Baud = 115200; })},
                     Good{{"--once", "--replay", "/tmp/a.log"},
                          With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Once = true; })},
+                    Good{{"--com", "4", "--replace"}, With([](Options& o) { o.ComNumber = 4; o.Replace = true; })},
+                    Good{{"--check", "--com=COM9"}, With([](Options& o) { o.Check = true; o.ComNumber = 9; })},
+                    Good{{"--device", "/dev/ttyUSB0", "--no-link"},
+                         With([](Options& o) { o.DevicePath = "/dev/ttyUSB0"; o.NoLink = true; })},
                     Good{{"-h"}, With([](Options& o) { o.Help = true; })}));
 
 TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
@@ -78,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--rate", "1.5"}, "--rate"}, Bad{{"--seed", "-1"}, "--seed"}, Bad{{"--device="}, "--device"},
                     Bad{{"--replay", "a.log", "--seed", "3"}, "not for --replay"},
                     Bad{{"--replay", "a.log", "--rate", "2"}, "not for --replay"},
-                    Bad{{"--once"}, "--once goes with --replay"}));
+                    Bad{{"--once"}, "--once goes with --replay"},
+                    Bad{{"--no-link"}, "--no-link goes with --device"},
+                    Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--com", "3"}, "which --no-link leaves alone"},
+                    Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--replace"}, "which --no-link leaves alone"},
+                    Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--check"}, "which --no-link leaves alone"},
+                    Bad{{"--replace=yes"}, "unknown option '--replace=yes'"}));
 
 } // namespace

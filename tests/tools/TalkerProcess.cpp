@@ -32,7 +32,7 @@ void Check(int Result, const char* What)
 
 } // namespace
 
-TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments)
+TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments, const TalkerLaunch& Launch)
 {
     int output[2], errors[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
@@ -41,8 +41,10 @@ TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, Launch.StandardOutput >= 0 ? Launch.StandardOutput : output[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    if (!Launch.WorkingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, Launch.WorkingDirectory.c_str());
     // The talker gets the signals as a shell would hand them over, whatever ours are.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -55,25 +57,29 @@ TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> argv{NMEA_TALKER_PATH};
+    std::vector<std::string> argv = Launch.Wrapper;
+    argv.push_back(NMEA_TALKER_PATH);
     argv.insert(argv.end(), Arguments.begin(), Arguments.end());
     std::vector<char*> pointers;
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    const int spawned = posix_spawn(&FPid, NMEA_TALKER_PATH, &actions, &attributes, pointers.data(), environ);
+    const int spawned = posix_spawnp(&FPid, argv.front().c_str(), &actions, &attributes, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(output[1]);
     close(errors[1]);
-    FOutputPipe = output[0];
+    // An output pipe the talker does not hold would report its end at every look.
+    FOutputPipe = Launch.StandardOutput >= 0 ? -1 : output[0];
+    if (Launch.StandardOutput >= 0)
+        close(output[0]);
     FErrorPipe = errors[0];
     fcntl(FOutputPipe, F_SETFL, O_NONBLOCK);
     fcntl(FErrorPipe, F_SETFL, O_NONBLOCK);
     if (spawned != 0) {
         close(FOutputPipe);
         close(FErrorPipe);
-        Check(spawned, "posix_spawn " NMEA_TALKER_PATH);
+        Check(spawned, ("posix_spawn " + argv.front()).c_str());
     }
 }
 
@@ -160,6 +166,21 @@ std::optional<std::string> TalkerProcess::WaitForDevice(std::chrono::millisecond
     return FErrors.substr(from, FErrors.find(" (", from) - from);
 }
 
+bool TalkerProcess::WaitForStopSignalsTaken(std::chrono::milliseconds Timeout)
+{
+    const std::string status = "/proc/" + std::to_string(FPid) + "/status";
+    return WaitUntil(
+        [&] {
+            std::ifstream in(status);
+            for (std::string line; std::getline(in, line);) {
+                if (line.starts_with("SigBlk:"))
+                    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+            }
+            return false;
+        },
+        Timeout);
+}
+
 std::optional<int> TalkerProcess::WaitForExit(std::chrono::milliseconds Timeout)
 {
     const auto deadline = Clock::now() + Timeout;
@@ -212,6 +233,17 @@ long TalkerProcess::Sleeps() const
             return std::stol(line.substr(line.find(':') + 1));
     }
     return -1;
+}
+
+::testing::AssertionResult ExitedCleanly(const std::optional<int>& Status)
+{
+    if (!Status)
+        return ::testing::AssertionFailure() << "still running";
+    if (!WIFEXITED(*Status))
+        return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*Status);
+    if (WEXITSTATUS(*Status) != 0)
+        return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*Status);
+    return ::testing::AssertionSuccess();
 }
 
 std::string ReplayedBytes(const std::string& Name)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,12 +16,19 @@ namespace testing_support {
 // What the talker sends when it replays the recording Name of tests/data/nmea once.
 std::string ReplayedBytes(const std::string& Name);
 
+// How the talker is started, where it differs from a plain start in this directory.
+struct TalkerLaunch {
+    std::vector<std::string> Wrapper{};          // a program it runs under ("nohup"), from PATH
+    std::filesystem::path WorkingDirectory{};    // empty: this process's
+    int StandardOutput = -1;                     // -1: collected in Output()
+};
+
 // The built nmea-talker running as a process of its own, its standard output and
 // error collected. It inherits the environment, TALMORIN_DEVICE_DIR included. A
 // talker still running when this goes is killed.
 class TalkerProcess {
 public:
-    explicit TalkerProcess(const std::vector<std::string>& Arguments);
+    explicit TalkerProcess(const std::vector<std::string>& Arguments, const TalkerLaunch& Launch = {});
     ~TalkerProcess();
     TalkerProcess(const TalkerProcess&) = delete;
     TalkerProcess& operator=(const TalkerProcess&) = delete;
@@ -35,6 +45,10 @@ public:
     bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout = std::chrono::seconds(30));
     // The device its ready line names ("COM7 stands for /dev/pts/3"), once it has said so.
     std::optional<std::string> WaitForDevice(std::chrono::milliseconds Timeout = std::chrono::seconds(20));
+
+    // Waits until it holds SIGTERM back for its own descriptor, that is, until a stop
+    // signal no longer ends it by default; false when the deadline passes first.
+    bool WaitForStopSignalsTaken(std::chrono::milliseconds Timeout = std::chrono::seconds(20));
 
     // Waits for its end: the wait status, or nullopt when the deadline passes.
     std::optional<int> WaitForExit(std::chrono::milliseconds Timeout = std::chrono::seconds(20));
@@ -61,5 +75,8 @@ private:
     std::string FOutput;
     std::string FErrors;
 };
+
+// Passes when the talker exited with status 0, saying otherwise how it ended.
+::testing::AssertionResult ExitedCleanly(const std::optional<int>& Status);
 
 } // namespace testing_support

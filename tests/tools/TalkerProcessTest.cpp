@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using testing_support::ExitedCleanly;
 using testing_support::HoldsWholeEpoch;
 using testing_support::ScopedDeviceDirectory;
 using testing_support::TalkerProcess;
@@ -26,17 +27,6 @@ bool LinkExists(const fs::path& Link)
 {
     std::error_code error;
     return fs::is_symlink(fs::symlink_status(Link, error));
-}
-
-::testing::AssertionResult ExitedCleanly(const std::optional<int>& Status)
-{
-    if (!Status)
-        return ::testing::AssertionFailure() << "still running";
-    if (!WIFEXITED(*Status))
-        return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*Status);
-    if (WEXITSTATUS(*Status) != 0)
-        return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*Status);
-    return ::testing::AssertionSuccess();
 }
 
 class TalkerStopSignal : public testing::TestWithParam<int> {};
@@ -56,7 +46,7 @@ TEST_P(TalkerStopSignal, EndsTheTalkerCleanlyAndRemovesItsLink)
         << talker.Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TalkerStopSignal, testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, TalkerStopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string("SIG") + sigabbrev_np(info.param); });
 
 TEST(TalkerComLink, ALinkLeftByAKilledTalkerDoesNotStopTheNextOne)
@@ -80,14 +70,14 @@ TEST(TalkerComLink, ALinkLeftByAKilledTalkerDoesNotStopTheNextOne)
     EXPECT_FALSE(LinkExists(dir.Path() / "COM7"));
 }
 
-TEST(TalkerComLink, ALinkInUseIsTakenOverWithAWarningAndLeftToItsNewOwner)
+TEST(TalkerComLink, ALinkInUseIsTakenOverWithReplaceWithAWarningAndLeftToItsNewOwner)
 {
     ScopedDeviceDirectory dir;
     TalkerProcess first({"--seed", "1"});
     const auto firstDevice = first.WaitForDevice();
     ASSERT_TRUE(firstDevice) << first.Errors();
 
-    TalkerProcess second({"--seed", "2"});
+    TalkerProcess second({"--seed", "2", "--replace"});
     const auto secondDevice = second.WaitForDevice();
     ASSERT_TRUE(secondDevice) << second.Errors();
     EXPECT_NE(second.Errors().find("warning: COM7 stood for " + *firstDevice), std::string::npos) << second.Errors();
@@ -100,6 +90,20 @@ TEST(TalkerComLink, ALinkInUseIsTakenOverWithAWarningAndLeftToItsNewOwner)
     second.Signal(SIGTERM);
     EXPECT_TRUE(ExitedCleanly(second.WaitForExit())) << second.Errors();
     EXPECT_FALSE(LinkExists(dir.Path() / "COM7"));
+}
+
+// "cd /dev; nmea-talker --device pts/3": the link counts from the links directory, so
+// it must name the device absolutely for the program to open it.
+TEST(TalkerDevicePath, ARelativePathIsLinkedAsTheAbsolutePathItNames)
+{
+    ScopedDeviceDirectory dir;
+    testing_support::PseudoTerminal pty;
+    const fs::path device = pty.SlavePath();
+    TalkerProcess talker({"--seed", "1", "--device", device.lexically_relative("/dev").string()},
+                         {.WorkingDirectory = "/dev"});
+    EXPECT_EQ(talker.WaitForDevice(), device.string()) << talker.Errors();
+    EXPECT_EQ(fs::read_symlink(dir.Path() / "COM7"), device);
+    EXPECT_NO_THROW(TerminalSide("COM7")) << "the program cannot open COM7";
 }
 
 struct BadStart {
@@ -141,7 +145,8 @@ TEST(TalkerHelp, TellsEveryOptionAndExitsCleanly)
 {
     TalkerProcess talker({"--help"});
     EXPECT_TRUE(ExitedCleanly(talker.WaitForExit()));
-    for (const char* option : {"--com", "--device", "--baud", "--rate", "--seed", "--replay", "--flood"})
+    for (const char* option : {"--com", "--replace", "--check", "--device", "--no-link", "--baud", "--rate", "--seed",
+                               "--replay", "--flood"})
         EXPECT_NE(talker.Output().find(option), std::string::npos) << option;
 }
 

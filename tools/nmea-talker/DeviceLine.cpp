@@ -13,7 +13,8 @@
 
 namespace talker {
 
-DeviceLine::DeviceLine(const std::filesystem::path& Path, unsigned Baud) : FPath(Path)
+// Absolute: a link to a relative path would count from the links directory.
+DeviceLine::DeviceLine(const std::filesystem::path& Path, unsigned Baud) : FPath(std::filesystem::absolute(Path))
 {
     FFd = ::open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (FFd < 0) {

@@ -15,6 +15,7 @@ public:
     DeviceLine& operator=(const DeviceLine&) = delete;
 
     int Fd() const override { return FFd; }
+    // The path as given, made absolute.
     const std::filesystem::path& DevicePath() const override { return FPath; }
     // Always: a real line carries bytes whether or not anyone listens. Throws when
     // the device has gone (unplugged, or the far side of a pseudo-terminal closed).

@@ -77,28 +77,31 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
 {
     Options options;
     bool rateGiven = false;
+    bool comGiven = false;
     using Setter = std::function<void(const std::string&)>;
     const std::map<std::string, Setter> withValue{
         {"--device", [&](const std::string& v) { options.DevicePath = NonEmpty("--device", v); }},
-        {"--com", [&](const std::string& v) { options.ComNumber = ParseComNumber(v); }},
+        {"--com", [&](const std::string& v) { options.ComNumber = ParseComNumber(v); comGiven = true; }},
         {"--baud", [&](const std::string& v) { options.Baud = ParseBaud(v); }},
         {"--rate", [&](const std::string& v) { options.EpochsPerSecond = ParseRate(v); rateGiven = true; }},
         {"--seed", [&](const std::string& v) { options.Seed = ParseSeed(v); }},
         {"--replay", [&](const std::string& v) { options.ReplayFile = NonEmpty("--replay", v); }},
     };
 
+    const std::map<std::string, bool*> flags{
+        {"-h", &options.Help},
+        {"--help", &options.Help},
+        {"--flood", &options.Flood},
+        {"--once", &options.Once},
+        {"--replace", &options.Replace},
+        {"--no-link", &options.NoLink},
+        {"--check", &options.Check},
+    };
+
     for (std::size_t i = 0; i < Arguments.size(); ++i) {
         const std::string& argument = Arguments[i];
-        if (argument == "-h" || argument == "--help") {
-            options.Help = true;
-            continue;
-        }
-        if (argument == "--flood") {
-            options.Flood = true;
-            continue;
-        }
-        if (argument == "--once") {
-            options.Once = true;
+        if (const auto flag = flags.find(argument); flag != flags.end()) {
+            *flag->second = true;
             continue;
         }
         const std::size_t equals = argument.find('=');
@@ -119,6 +122,10 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         throw UsageError("--rate and --seed are for the simulated receiver, not for --replay");
     if (options.Once && !options.ReplayFile)
         throw UsageError("--once goes with --replay");
+    if (options.NoLink && !options.DevicePath)
+        throw UsageError("--no-link goes with --device: a new pseudo-terminal is found by its COM name");
+    if (options.NoLink && (comGiven || options.Replace || options.Check))
+        throw UsageError("--com, --replace and --check are about the COM name, which --no-link leaves alone");
     return options;
 }
 
@@ -133,8 +140,16 @@ is shown on standard output; nothing is answered. Ctrl-C or SIGTERM stops it and
 removes the link.
 
 Options:
-  --com N          the COM name to link the device as (default 7, for COM7)
+  --com N          the COM name to link the device as (default 7, for COM7); a
+                   stale link there (its device gone) is replaced, anything else
+                   stops the talker
+  --replace        take the COM name over even from a link whose device is there
+                   (never from a file or a directory), and put that link back on
+                   exit
+  --check          say what the COM name stands for and whether the talker may
+                   take it (exit status 0) or not (1), and exit
   --device PATH    talk on this serial device instead of a new pseudo-terminal
+  --no-link        with --device: link no COM name, touch no links directory
   --baud RATE      the line's bit rate, which paces the output at ten bits a
                    character (default 38400)
   --rate HZ        epochs a second, 1 to 20 (default 1)

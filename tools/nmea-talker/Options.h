@@ -17,6 +17,9 @@ struct Options {
     std::optional<std::string> ReplayFile;
     bool Flood = false;
     bool Once = false;                         // with ReplayFile: one pass, then quiet
+    bool Replace = false;                      // take the COM name over from a link still in use
+    bool NoLink = false;                       // with DevicePath: no COM name at all
+    bool Check = false;                        // only say whether the COM name may be taken
     bool Help = false;
 
     std::string ComName() const { return "COM" + std::to_string(ComNumber); }

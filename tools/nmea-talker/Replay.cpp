@@ -1,9 +1,7 @@
 #include "Replay.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include "WholeFile.h"
+
 #include <stdexcept>
 
 namespace talker {
@@ -24,18 +22,9 @@ std::vector<std::string> ReplaySentences(std::string_view LogText)
     return sentences;
 }
 
-ReplayLog::ReplayLog(const std::filesystem::path& File, bool Once) : FOnce(Once)
+ReplayLog::ReplayLog(const std::filesystem::path& File, bool Once, StopSignals* Stops) : FOnce(Once)
 {
-    std::ifstream in(File, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        throw std::runtime_error("cannot read " + File.string() + ": " + std::strerror(error));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw std::runtime_error("cannot read " + File.string());
-    FSentences = ReplaySentences(text.str());
+    FSentences = ReplaySentences(ReadWholeFile(File, Stops));
     if (FSentences.empty())
         throw std::runtime_error(File.string() + " holds no sentences to replay");
 }

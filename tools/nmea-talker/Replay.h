@@ -10,6 +10,8 @@
 
 namespace talker {
 
+class StopSignals;
+
 // The device output in a recorded NMEA log: one entry a sentence, each ending in
 // CR LF whatever the file used. Lines starting with '#' are the recorder's notes and
 // blank lines are nothing; both are left out.
@@ -18,8 +20,9 @@ std::vector<std::string> ReplaySentences(std::string_view LogText);
 // A log to send over and over (or Once), each sentence as soon as the line is free.
 class ReplayLog : public ByteSource {
 public:
-    // Throws std::runtime_error when the file cannot be read or holds no sentence.
-    explicit ReplayLog(const std::filesystem::path& File, bool Once = false);
+    // Throws std::runtime_error when the file cannot be read or holds no sentence, and
+    // StopRequested when a stop signal of Stops comes while a named pipe is awaited.
+    explicit ReplayLog(const std::filesystem::path& File, bool Once = false, StopSignals* Stops = nullptr);
 
     // The next sentence, back to the first after the last.
     std::string Next(Pacer* Line) override;

@@ -1,6 +1,8 @@
 #include "StopSignals.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <system_error>
 
 #include <sys/signalfd.h>
@@ -14,7 +16,11 @@ StopSignals::StopSignals()
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
+    // The kernel queues a blocked signal even when it is ignored, so an ignored
+    // SIGHUP (nohup) would reach the descriptor: it is left out instead.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+        sigaddset(&stops, SIGHUP);
     if (sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
         const int error = errno;
         throw std::system_error(error, std::generic_category(), "cannot block the stop signals");
@@ -41,6 +47,11 @@ std::optional<int> StopSignals::Take()
     if (read(FFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         return static_cast<int>(info.ssi_signo);
     return std::nullopt;
+}
+
+StopRequested::StopRequested(int Signal)
+    : std::runtime_error(std::string("stopped by SIG") + sigabbrev_np(Signal)), FSignal(Signal)
+{
 }
 
 } // namespace talker

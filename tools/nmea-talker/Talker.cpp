@@ -26,7 +26,7 @@ constexpr auto stallLimit = std::chrono::milliseconds(200);
 
 } // namespace
 
-Talker::Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, std::FILE* Shown,
+Talker::Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, ShownOutput& Shown,
                std::optional<unsigned> Baud, Clock::time_point LineStart)
     : FLine(Line), FSource(Source), FStops(Stops), FShown(Shown), FLineStart(LineStart)
 {
@@ -89,9 +89,12 @@ bool Talker::Wait(std::optional<Clock::time_point> Until, bool ForWritable)
         }
 
         // A line nobody has open reports a hang-up at once, every time: leave it out.
-        const short lineEvents = static_cast<short>(POLLIN | (ForWritable ? POLLOUT : 0));
-        pollfd watched[2] = {{FStops.Fd(), POLLIN, 0}, {FFarEndOpen ? FLine.Fd() : -1, lineEvents, 0}};
-        if (ppoll(watched, 2, timeout ? &limit : nullptr, nullptr) < 0) {
+        // Input waits in the line while the reader of what is shown lags behind.
+        const short lineEvents = static_cast<short>((FShown.Waiting() ? 0 : POLLIN) | (ForWritable ? POLLOUT : 0));
+        pollfd watched[3] = {{FStops.Fd(), POLLIN, 0},
+                             {FFarEndOpen ? FLine.Fd() : -1, lineEvents, 0},
+                             {FShown.Waiting() ? FShown.Fd() : -1, POLLOUT, 0}};
+        if (ppoll(watched, 3, timeout ? &limit : nullptr, nullptr) < 0) {
             const int error = errno;
             if (error != EINTR)
                 Fail(error, "cannot wait for the line");
@@ -102,6 +105,8 @@ bool Talker::Wait(std::optional<Clock::time_point> Until, bool ForWritable)
                 return false;
             }
         }
+        if (watched[2].revents)
+            FShown.WriteSome();
         if (watched[1].revents & POLLIN)
             ShowInput();
         if (ForWritable && FFarEndOpen && (watched[1].revents & POLLOUT))
@@ -123,7 +128,7 @@ void Talker::LookAtFarEnd()
 void Talker::ShowInput()
 {
     char buffer[4096];
-    for (;;) {
+    while (!FShown.Waiting()) {
         const ssize_t n = read(FLine.Fd(), buffer, sizeof buffer);
         if (n <= 0) {
             // EIO: nobody at the far end (a pseudo-terminal's master); the line check
@@ -133,9 +138,7 @@ void Talker::ShowInput()
                 Fail(error, "cannot read from " + FLine.DevicePath().string());
             return;
         }
-        const std::string text = ReadableBytes(std::string_view(buffer, static_cast<std::size_t>(n)));
-        std::fwrite(text.data(), 1, text.size(), FShown);
-        std::fflush(FShown);
+        FShown.Add(ReadableBytes(std::string_view(buffer, static_cast<std::size_t>(n))));
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include "ByteSource.h"
 #include "Pacer.h"
+#include "ShownOutput.h"
 #include "StopSignals.h"
 #include "TalkerLine.h"
 
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 
 namespace talker {
@@ -19,7 +19,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Paced when Baud is given, with line time 0 at LineStart; flooding otherwise.
-    Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, std::FILE* Shown,
+    Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, ShownOutput& Shown,
            std::optional<unsigned> Baud, Clock::time_point LineStart);
 
     // Talks until a stop signal comes; returns it. Throws when the line fails.
@@ -27,8 +27,8 @@ public:
 
 private:
     // Waits until Until (for ever when not given), or until the line takes bytes when
-    // ForWritable, showing input and keeping FFarEndOpen up to date meanwhile. False
-    // when a stop signal came instead.
+    // ForWritable, showing input as fast as it is read and keeping FFarEndOpen up to
+    // date meanwhile. False when a stop signal came instead.
     bool Wait(std::optional<Clock::time_point> Until, bool ForWritable);
     // Finds out whether anyone is at the far end (FFarEndOpen).
     void LookAtFarEnd();
@@ -40,7 +40,7 @@ private:
     TalkerLine& FLine;
     ByteSource& FSource;
     StopSignals& FStops;
-    std::FILE* FShown;
+    ShownOutput& FShown;
     std::optional<Pacer> FPacer;
     Clock::time_point FLineStart;
     int FStopSignal = 0;

@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "PseudoTerminalLine.h"
 #include "Replay.h"
+#include "ShownOutput.h"
 #include "SimulatedReceiver.h"
 #include "StopSignals.h"
 #include "Talker.h"
@@ -12,7 +13,10 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,11 +31,11 @@ struct Plan {
     Talker::Clock::time_point LineStart;   // when the line's clock reads 0
 };
 
-Plan MakePlan(const Options& Settings)
+Plan MakePlan(const Options& Settings, StopSignals& Stops)
 {
     const auto now = Talker::Clock::now();
     if (Settings.ReplayFile)
-        return {std::make_unique<ReplayLog>(*Settings.ReplayFile, Settings.Once), now};
+        return {std::make_unique<ReplayLog>(*Settings.ReplayFile, Settings.Once, &Stops), now};
     if (Settings.Seed)
         return {std::make_unique<EpochSource>(SimulatedReceiver(*Settings.Seed, seededStart, Settings.EpochsPerSecond)),
                 now};
@@ -71,19 +75,19 @@ int Talk(const Options& Settings)
     std::signal(SIGPIPE, SIG_IGN);   // a closed standard output is no reason to stop
 
     // Before the line and the link, so that a bad log leaves nothing behind.
-    Plan plan = MakePlan(Settings);
+    Plan plan = MakePlan(Settings, stops);
     const std::unique_ptr<TalkerLine> line = OpenLine(Settings);
-    int signal = 0;
-    {
-        ComLink link(Settings.ComName(), line->DevicePath(), std::cerr);
-        std::cerr << "nmea-talker: " << Settings.ComName() << " stands for " << line->DevicePath().string() << " ("
-                  << Describe(Settings) << "); Ctrl-C stops" << std::endl;
-        const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
-        Talker talker(*line, *plan.Source, stops, stdout, baud, plan.LineStart);
-        signal = talker.Run();
-    }
-    std::cerr << "nmea-talker: stopped by SIG" << sigabbrev_np(signal) << ", " << Settings.ComName() << " removed"
-              << std::endl;
+    std::optional<ComLink> link;
+    if (!Settings.NoLink)
+        link.emplace(Settings.ComName(), line->DevicePath(), Settings.Replace, std::cerr);
+    std::cerr << "nmea-talker: " << (link ? link->Name() + " stands for " : "talking on ") << line->DevicePath().string()
+              << " (" << Describe(Settings) << (link ? "" : ", no COM name") << "); Ctrl-C stops" << std::endl;
+    const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
+    ShownOutput shown(STDOUT_FILENO);
+    Talker talker(*line, *plan.Source, stops, shown, baud, plan.LineStart);
+    const int signal = talker.Run();
+    const std::string cleanup = link ? ", " + link->Release() : "";
+    std::cerr << "nmea-talker: stopped by SIG" << sigabbrev_np(signal) << cleanup << std::endl;
     return 0;
 }
 
@@ -103,7 +107,14 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
+        if (settings.Check) {
+            std::cout << CheckComName(settings.ComName(), settings.Replace) << '\n';
+            return 0;
+        }
         return Talk(settings);
+    } catch (const StopRequested& stop) {
+        std::cerr << "nmea-talker: " << stop.what() << '\n';
+        return 0;
     } catch (const std::exception& error) {
         std::cerr << "nmea-talker: " << error.what() << '\n';
         return 1;

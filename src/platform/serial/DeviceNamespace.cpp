@@ -58,31 +58,53 @@ std::optional<fs::path> LinkTarget(const fs::path& Link)
     return target.is_absolute() ? target : Link.parent_path() / target;
 }
 
+// A name that can only be an entry of the links directory: no path, and no NUL, at
+// which the system would end it and find a shorter name.
+bool PlainName(const std::string& Name)
+{
+    return !Name.empty() && Name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
 } // namespace
 
 std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {
-    if (Name.empty() || Name.find('/') != std::string::npos)
+    if (!PlainName(Name))
         return std::nullopt;
+    // The exact name without listing: a directory one may search but not read still
+    // serves it.
     std::error_code error;
     const fs::path exact = Directory / Name;
     if (fs::is_symlink(fs::symlink_status(exact, error)))
         return LinkTarget(exact);
+    for (const fs::path& entry : EntriesNamed(Directory, Name, Failure)) {
+        if (fs::is_symlink(fs::symlink_status(entry, error)))
+            return LinkTarget(entry);
+    }
+    return std::nullopt;
+}
+
+std::vector<fs::path> EntriesNamed(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
+{
+    std::vector<fs::path> entries;
+    if (!PlainName(Name))
+        return entries;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(Directory / Name, error)))
+        entries.push_back(Directory / Name);
     const std::string wanted = Upper(Name);
-    std::optional<fs::path> first;
+    std::vector<fs::path> others;
     fs::directory_iterator it(Directory, error);
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code linkError;
-        const fs::path& path = it->path();
-        if (Upper(path.filename().string()) == wanted && it->is_symlink(linkError) &&
-            (!first || path.filename() < first->filename()))
-            first = path;
+        const std::string name = it->path().filename().string();
+        if (name != Name && Upper(name) == wanted)
+            others.push_back(it->path());
     }
     if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory && Failure)
         *Failure = error;
-    if (first)
-        return LinkTarget(*first);
-    return std::nullopt;
+    std::sort(others.begin(), others.end());
+    entries.insert(entries.end(), others.begin(), others.end());
+    return entries;
 }
 
 fs::path DeviceDirectory()
@@ -134,7 +156,7 @@ bool SystemDevicePresent(const std::string& DeviceName)
 
 std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_code* Failure)
 {
-    if (Name.empty())
+    if (Name.empty() || Name.find('\0') != std::string::npos)
         return std::nullopt;
     if (Name.find('/') != std::string::npos)
         return fs::path(Name);
@@ -171,13 +193,23 @@ std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
 void LinkDevice(const std::string& Name, const fs::path& Target)
 {
     const fs::path dir = DeviceDirectory();
+    const fs::path link = dir / Name;
     fs::create_directories(dir);
     // Build the link beside its place and rename it over: readers never see a gap.
     const fs::path temporary = dir / ("." + Name + ".new." + std::to_string(::getpid()));
     std::error_code ignored;
     fs::remove(temporary, ignored);
     fs::create_symlink(Target, temporary);
-    fs::rename(temporary, dir / Name);
+    try {
+        // A rename would put a file of the user's in the place of the link, gone for good.
+        const fs::file_status present = fs::symlink_status(link);
+        if (fs::exists(present) && !fs::is_symlink(present))
+            throw fs::filesystem_error("cannot link a device", link, std::make_error_code(std::errc::file_exists));
+        fs::rename(temporary, link);
+    } catch (...) {
+        fs::remove(temporary, ignored);
+        throw;
+    }
 }
 
 void UnlinkDevice(const std::string& Name, const fs::path& Target)

@@ -28,7 +28,8 @@ int ComNumber(const std::string& Name);
 
 // The path a device name stands for. A name with a slash is a path already. Other
 // names are looked up in the links directory (letter case ignored), then, for COMn,
-// among the system's present serial devices. nullopt when the name stands for nothing.
+// among the system's present serial devices. nullopt when the name stands for nothing,
+// and for a name holding a NUL, which the system would cut short to another name.
 std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name,
                                                        std::error_code* Failure = nullptr);
 
@@ -54,8 +55,14 @@ std::optional<std::filesystem::path> FindDeviceLink(const std::filesystem::path&
                                                     const std::string& Name,
                                                     std::error_code* Failure = nullptr);
 
+// Every entry of Directory named Name without regard to letter case, links or not, in
+// the order FindDeviceLink prefers them: the exact name first, then name order.
+std::vector<std::filesystem::path> EntriesNamed(const std::filesystem::path& Directory, const std::string& Name,
+                                                std::error_code* Failure = nullptr);
+
 // Makes Name stand for Target, replacing an existing link of that name in one step.
-// Throws std::filesystem::filesystem_error when the directory cannot be written.
+// Throws std::filesystem::filesystem_error when the directory cannot be written or
+// Name is taken by something other than a link, which stays as it is.
 void LinkDevice(const std::string& Name, const std::filesystem::path& Target);
 
 // Removes the link Name when it still points at Target (a newer owner's link stays).

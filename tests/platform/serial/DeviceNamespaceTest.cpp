@@ -1,13 +1,16 @@
 #include "platform/serial/DeviceNamespace.h"
 
+#include "NamedCase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using testing_support::ScopedDeviceDirectory;
+using namespace std::string_literals;
 
 namespace {
 
@@ -57,6 +60,65 @@ TEST(DeviceNamespace, ALinkNamesItsTargetWhateverTheLetterCase)
     EXPECT_EQ(serial::ResolveDeviceName("COM200"), std::nullopt);
 }
 
+// The system ends a name at its first NUL: "COM5\0zzz" would open COM5.
+struct NulName : testing_support::NamedCase {
+    std::string Text;
+};
+
+class NamesHoldingANul : public testing::TestWithParam<NulName> {};
+
+TEST_P(NamesHoldingANul, StandForNothing)
+{
+    ScopedDeviceDirectory dir;
+    dir.Link("COM5", "/dev/null");
+    ASSERT_EQ(serial::ResolveDeviceName("COM5"), fs::path("/dev/null"));
+    EXPECT_EQ(serial::ResolveDeviceName(GetParam().Text), std::nullopt);
+    EXPECT_EQ(serial::FindDeviceLink(dir.Path(), GetParam().Text), std::nullopt);
+    EXPECT_TRUE(serial::EntriesNamed(dir.Path(), GetParam().Text).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesHoldingANul,
+                         testing::Values(NulName{{"SomethingAfter"}, "COM5\0zzz"s}, NulName{{"AtTheEnd"}, "COM5\0"s},
+                                         NulName{{"InAPath"}, "/dev/null\0/x"s}, NulName{{"Alone"}, "\0"s}),
+                         testing_support::CaseName());
+
+// Two links whose names differ in letter case, made in either order: a directory
+// lists them in an order of its own (tmpfs lists the newest first).
+struct CaseLookup : testing_support::NamedCase {
+    std::vector<const char*> Made;
+};
+
+class NamesInTwoCases : public testing::TestWithParam<CaseLookup> {};
+
+TEST_P(NamesInTwoCases, FindTheExactNameFirstThenTheFirstInNameOrder)
+{
+    ScopedDeviceDirectory dir;
+    for (const char* name : GetParam().Made)
+        dir.Link(name, std::string("/dev/for-") + name);
+    EXPECT_EQ(serial::ResolveDeviceName("COM5"), fs::path("/dev/for-COM5"));
+    EXPECT_EQ(serial::ResolveDeviceName("com5"), fs::path("/dev/for-com5"));
+    EXPECT_EQ(serial::ResolveDeviceName("Com5"), fs::path("/dev/for-COM5"));
+    EXPECT_EQ(serial::ResolveDeviceName("cOM5"), fs::path("/dev/for-COM5"));
+    EXPECT_EQ(serial::EntriesNamed(dir.Path(), "cOM5"), (std::vector{dir.Path() / "COM5", dir.Path() / "com5"}));
+    EXPECT_EQ(serial::EntriesNamed(dir.Path(), "com5"), (std::vector{dir.Path() / "com5", dir.Path() / "COM5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, NamesInTwoCases,
+                         testing::Values(CaseLookup{{"UpperFirst"}, {"COM5", "com5"}},
+                                         CaseLookup{{"LowerFirst"}, {"com5", "COM5"}}),
+                         testing_support::CaseName());
+
+TEST(DeviceNamespace, EntriesOfAnyKindAreFoundButOnlyALinkIsFollowed)
+{
+    ScopedDeviceDirectory dir;
+    std::ofstream(dir.Path() / "COM6") << "a note";
+    fs::create_directory(dir.Path() / "Com6");
+    dir.Link("com6", "/dev/null");
+    EXPECT_EQ(serial::EntriesNamed(dir.Path(), "COM6"),
+              (std::vector{dir.Path() / "COM6", dir.Path() / "Com6", dir.Path() / "com6"}));
+    EXPECT_EQ(serial::ResolveDeviceName("COM6"), fs::path("/dev/null"));
+}
+
 TEST(DeviceNamespace, APathIsUsedAsItIs)
 {
     ScopedDeviceDirectory dir;
@@ -82,6 +144,37 @@ TEST(DeviceNamespace, LinkReplacesAndUnlinkLeavesANewerOwnersLink)
     serial::UnlinkDevice("COM7", "/dev/pts/2");
     EXPECT_EQ(serial::ResolveDeviceName("COM7"), std::nullopt);
 }
+
+// What stands in the way of a link is left as it is, and so is the links directory.
+struct InTheWay : testing_support::NamedCase {
+    std::function<void(const fs::path&)> Make;
+    std::function<bool(const fs::path&)> Intact;
+};
+
+class LinkingOverSomethingElse : public testing::TestWithParam<InTheWay> {};
+
+TEST_P(LinkingOverSomethingElse, FailsAndLeavesItAndNoTemporaryLink)
+{
+    ScopedDeviceDirectory dir;
+    const fs::path place = dir.Path() / "COM7";
+    GetParam().Make(place);
+    EXPECT_THROW(serial::LinkDevice("COM7", "/dev/pts/1"), fs::filesystem_error);
+    EXPECT_TRUE(GetParam().Intact(place));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"COM7"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LinkingOverSomethingElse,
+    testing::Values(InTheWay{{"Directory"},
+                             [](const fs::path& p) { fs::create_directory(p); },
+                             [](const fs::path& p) { return fs::is_directory(fs::symlink_status(p)); }},
+                    InTheWay{{"RegularFile"},
+                             [](const fs::path& p) { std::ofstream(p) << "my notes"; },
+                             [](const fs::path& p) { return testing_support::ReadFile(p) == "my notes"; }}),
+    testing_support::CaseName());
 
 TEST(DeviceNamespace, ListsLinksByComNumber)
 {

@@ -53,6 +53,18 @@ TEST(LinuxSerialDevice, ReportsWhyItCannotOpen)
     EXPECT_EQ(GetLastError(), ENOTTY);
 }
 
+TEST(LinuxSerialDevice, ANameHoldingANulIsNotFoundThoughItsFrontIsThere)
+{
+    ScopedDeviceDirectory dir;
+    PseudoTerminal pty;
+    dir.Link("COM5", pty.SlavePath());
+    EXPECT_FALSE(serial::OpenDevice(std::string("COM5\0zzz", 8)));
+    EXPECT_EQ(GetLastError(), ENOENT);
+    EXPECT_FALSE(serial::OpenDevice(pty.SlavePath() + std::string("\0", 1)));
+    EXPECT_EQ(GetLastError(), ENOENT);
+    EXPECT_TRUE(serial::OpenDevice("COM5"));
+}
+
 TEST(LinuxSerialDevice, CountsWaitingBytesAndPurgesThem)
 {
     PseudoTerminal pty;

@@ -1,0 +1,139 @@
+// Stopping the talker wherever it waits: SIGTERM and SIGINT end every blocking step and
+// leave no link behind; a SIGHUP ignored by nohup stays ignored.
+#include "NamedCase.h"
+#include "PseudoTerminal.h"
+#include "TalkerProcess.h"
+#include "TemporaryDirectory.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <tuple>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testing_support::ExitedCleanly;
+using testing_support::PseudoTerminal;
+using testing_support::ScopedDeviceDirectory;
+using testing_support::TalkerLaunch;
+using testing_support::TalkerProcess;
+
+namespace {
+
+// A pipe for the talker's standard output that the test never reads, as small as the
+// system allows, so that it is full after a page.
+class UnreadPipe {
+public:
+    UnreadPipe()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe2");
+        FRead = ends[0];
+        FWrite = ends[1];
+        fcntl(FWrite, F_SETPIPE_SZ, 4096);
+    }
+    ~UnreadPipe()
+    {
+        close(FRead);
+        close(FWrite);
+    }
+    UnreadPipe(const UnreadPipe&) = delete;
+    UnreadPipe& operator=(const UnreadPipe&) = delete;
+
+    int WriteEnd() const { return FWrite; }
+    // Whether a writer would have to wait, as the talker would.
+    bool Full() const
+    {
+        pollfd room{FWrite, POLLOUT, 0};
+        return poll(&room, 1, 0) == 0;
+    }
+
+private:
+    int FRead = -1;
+    int FWrite = -1;
+};
+
+// A step where the talker waits for something that may never come.
+struct BlockingStep : testing_support::NamedCase {
+    // Starts the talker (using Files for what it needs) and waits until it has
+    // reached the step; what it returns lives as long as the test.
+    std::function<std::shared_ptr<void>(std::unique_ptr<TalkerProcess>& Talker, const fs::path& Files)> Reach;
+};
+
+const BlockingStep blockingSteps[] = {
+    // Opening a named pipe for reading waits for a writer, who may never come.
+    {{"ReplayOfANamedPipeWithoutWriter"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         const fs::path log = files / "log";
+         EXPECT_EQ(mkfifo(log.c_str(), 0600), 0) << std::strerror(errno);
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay", log.string()});
+         EXPECT_TRUE(talker->WaitForStopSignalsTaken()) << talker->Errors();
+         return std::shared_ptr<void>();
+     }},
+    // The far end talks, and what the talker shows of it fills a pipe nobody reads.
+    {{"StandardOutputNobodyReads"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
+         auto pty = std::make_shared<PseudoTerminal>();
+         auto output = std::make_shared<UnreadPipe>();
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--seed", "1", "--device", pty->SlavePath()},
+                                                  TalkerLaunch{.StandardOutput = output->WriteEnd()});
+         EXPECT_TRUE(talker->WaitForDevice()) << talker->Errors();
+         pty->Send(std::string(4 * 4096, 'x'));
+         EXPECT_TRUE(talker->WaitUntil([&] { return output->Full(); }));
+         return std::shared_ptr<void>(
+             std::make_shared<std::pair<std::shared_ptr<PseudoTerminal>, std::shared_ptr<UnreadPipe>>>(pty, output));
+     }},
+};
+
+using BlockedStop = std::tuple<BlockingStep, int>;
+
+class TalkerBlocked : public testing::TestWithParam<BlockedStop> {};
+
+TEST_P(TalkerBlocked, StopsOnASignalAndLeavesNoLink)
+{
+    const auto& [step, signal] = GetParam();
+    ScopedDeviceDirectory dir;
+    testing_support::TemporaryDirectory files;
+    std::unique_ptr<TalkerProcess> talker;
+    const auto keeper = step.Reach(talker, files.Path());
+    ASSERT_TRUE(talker);
+
+    talker->Signal(signal);
+    EXPECT_TRUE(ExitedCleanly(talker->WaitForExit())) << talker->Errors();
+    EXPECT_NE(talker->Errors().find(std::string("stopped by SIG") + sigabbrev_np(signal)), std::string::npos)
+        << talker->Errors();
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "a link left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TalkerBlocked,
+                         testing::Combine(testing::ValuesIn(blockingSteps), testing::Values(SIGTERM, SIGINT)),
+                         [](const testing::TestParamInfo<BlockedStop>& info) {
+                             return std::string(std::get<0>(info.param).Name) + "SIG" +
+                                    sigabbrev_np(std::get<1>(info.param));
+                         });
+
+// Under nohup a hang-up is meant to pass the talker by. Signals of the same kind that
+// are pending together are taken lowest number first, so a SIGHUP that reached the
+// talker would be the one it names.
+TEST(TalkerUnderNohup, LetsAHangUpPassAndStopsOnSigterm)
+{
+    ScopedDeviceDirectory dir;
+    TalkerProcess talker({"--seed", "1"}, {.Wrapper = {"nohup"}});
+    ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
+    talker.Signal(SIGHUP);
+    talker.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedCleanly(talker.WaitForExit())) << talker.Errors();
+    EXPECT_NE(talker.Errors().find("stopped by SIGTERM"), std::string::npos) << talker.Errors();
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "a link left behind";
+}
+
+} // namespace

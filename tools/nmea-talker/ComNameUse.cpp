@@ -1,0 +1,104 @@
+#include "ComNameUse.h"
+
+#include "platform/serial/DeviceNamespace.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace talker {
+namespace {
+
+bool Later(const timespec& A, const timespec& B)
+{
+    return A.tv_sec != B.tv_sec ? A.tv_sec > B.tv_sec : A.tv_nsec > B.tv_nsec;
+}
+
+// Whether the link still leads to what it was made for. The kernel hands a
+// pseudo-terminal's number out again as soon as it is free, to a new node: one that
+// has changed since the link was made is another terminal's, and the talker that
+// linked its number is gone.
+bool StillThere(const fs::path& Link, const fs::path& Target)
+{
+    struct stat target {};
+    struct stat link {};
+    if (stat(Target.c_str(), &target) != 0)
+        return false;
+    if (!Target.lexically_normal().string().starts_with("/dev/pts/") || lstat(Link.c_str(), &link) != 0)
+        return true;
+    return !Later(target.st_ctim, link.st_mtim);
+}
+
+ComNameEntry Classify(const fs::path& Directory, const fs::path& Entry)
+{
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(Entry, error)))
+        return {ComNameEntry::Kind::NotALink, Entry, {}};
+    // Followed as the namespace follows it: a relative target counts from the directory.
+    const fs::path target = serial::FindDeviceLink(Directory, Entry.filename().string()).value_or(fs::path());
+    const bool there = !target.empty() && StillThere(Entry, target);
+    return {there ? ComNameEntry::Kind::LiveLink : ComNameEntry::Kind::StaleLink, Entry, target};
+}
+
+std::string KindOfFile(const fs::path& Entry)
+{
+    std::error_code error;
+    switch (fs::symlink_status(Entry, error).type()) {
+    case fs::file_type::regular: return "a regular file";
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device node";
+    default: return "something that is no link";
+    }
+}
+
+} // namespace
+
+const ComNameEntry* ComNameUse::Obstacle() const
+{
+    const ComNameEntry* worst = nullptr;
+    for (const ComNameEntry& entry : Entries) {
+        if (entry.What != ComNameEntry::Kind::StaleLink && (!worst || entry.What > worst->What))
+            worst = &entry;
+    }
+    return worst;
+}
+
+const ComNameEntry* ComNameUse::ChosenLink() const
+{
+    const auto link = std::find_if(Entries.begin(), Entries.end(),
+                                   [](const ComNameEntry& e) { return e.What != ComNameEntry::Kind::NotALink; });
+    return link == Entries.end() ? nullptr : &*link;
+}
+
+ComNameUse LookUpComName(const std::string& Name)
+{
+    const fs::path directory = serial::DeviceDirectory();
+    std::error_code failure;
+    ComNameUse use;
+    for (const fs::path& entry : serial::EntriesNamed(directory, Name, &failure))
+        use.Entries.push_back(Classify(directory, entry));
+    if (failure)
+        throw fs::filesystem_error("cannot look through the links directory", directory, failure);
+    const std::string system = serial::FixedDeviceName(serial::ComNumber(Name));
+    if (!system.empty() && serial::SystemDevicePresent(system))
+        use.SystemDevice = fs::path("/dev") / system;
+    return use;
+}
+
+std::string Describe(const ComNameEntry& Entry)
+{
+    if (Entry.What == ComNameEntry::Kind::NotALink)
+        return KindOfFile(Entry.Path) + ", " + Entry.Path.string();
+    std::string text = Entry.Target.lexically_normal().string();
+    if (Entry.What == ComNameEntry::Kind::LiveLink && Entry.Target.string().starts_with("/dev/pts/"))
+        text += ", a pseudo-terminal (another talker's?)";
+    return text + " (the link " + Entry.Path.string() + ")";
+}
+
+} // namespace talker
