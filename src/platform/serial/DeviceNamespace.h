@@ -29,6 +29,7 @@ int ComNumber(const std::string& Name);
 // The path a device name stands for. A name with a slash is a path already. Other
 // names are looked up in the links directory (letter case ignored), then, for COMn,
 // among the system's present serial devices. nullopt when the name stands for nothing.
+// A network name ("tcp://HOST:PORT"), given or as a link's target, comes back as written.
 std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name,
                                                        std::error_code* Failure = nullptr);
 
