@@ -205,17 +205,38 @@ void UdpPeer::SendTo(std::uint16_t Port, const std::string& Bytes)
         Throw("sendto");
 }
 
-std::string UdpPeer::Receive(std::size_t Count, std::chrono::milliseconds Timeout)
+void UdpPeer::Reply(const std::string& Bytes)
+{
+    if (FLastSenderLength == 0)
+        throw std::logic_error("no datagram has come to answer");
+    if (sendto(FFd, Bytes.data(), Bytes.size(), 0, reinterpret_cast<const sockaddr*>(&FLastSender),
+               FLastSenderLength) != static_cast<ssize_t>(Bytes.size()))
+        Throw("sendto");
+}
+
+std::string UdpPeer::ReceiveUntil(const std::function<bool(const std::string&)>& Done,
+                                  std::chrono::milliseconds Timeout)
 {
     std::string received;
     const auto deadline = Clock::now() + Timeout;
-    while (received.size() < Count && Readable(FFd, deadline)) {
+    while (!Done(received) && Readable(FFd, deadline)) {
         char buffer[65536];
-        const ssize_t n = recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0)
-            received.append(buffer, static_cast<std::size_t>(n));
+        sockaddr_storage sender{};
+        socklen_t length = sizeof sender;
+        const ssize_t n =
+            recvfrom(FFd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
+        if (n < 0)
+            continue;
+        received.append(buffer, static_cast<std::size_t>(n));
+        FLastSender = sender;
+        FLastSenderLength = length;
     }
     return received;
+}
+
+std::string UdpPeer::Receive(std::size_t Count, std::chrono::milliseconds Timeout)
+{
+    return ReceiveUntil([Count](const std::string& Received) { return Received.size() >= Count; }, Timeout);
 }
 
 std::uint16_t FreeUdpPort(const std::string& Address)

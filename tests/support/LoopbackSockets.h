@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include <sys/socket.h>
 
 // Real sockets on the loopback addresses (127.0.0.1, ::1), on ports the system picks,
 // for tests that play the far end of a network source.
@@ -75,9 +78,15 @@ public:
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
 
+    int Fd() const { return FFd; }
     std::uint16_t Port() const { return FPort; }
     // One datagram to Port on the same address.
     void SendTo(std::uint16_t Port, const std::string& Bytes);
+    // One datagram to the sender of the last one received.
+    void Reply(const std::string& Bytes);
+    // The datagrams that come, joined, until Done holds for them or Timeout passes.
+    std::string ReceiveUntil(const std::function<bool(const std::string&)>& Done,
+                             std::chrono::milliseconds Timeout = std::chrono::seconds(20));
     // The datagrams that come, joined, until they hold Count bytes or Timeout passes.
     std::string Receive(std::size_t Count, std::chrono::milliseconds Timeout = std::chrono::seconds(20));
 
@@ -85,6 +94,8 @@ private:
     int FFd = -1;
     std::string FAddress;
     std::uint16_t FPort = 0;
+    sockaddr_storage FLastSender{};
+    socklen_t FLastSenderLength = 0;
 };
 
 // A UDP port of Address that was free a moment ago (the system picked it), for a

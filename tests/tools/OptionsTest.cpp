@@ -8,7 +8,8 @@ namespace {
 
 auto Comparable(const Options& o)
 {
-    return std::tie(o.DevicePath, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile, o.Flood, o.Once, o.Help);
+    return std::tie(o.DevicePath, o.TcpListen, o.UdpSend, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile,
+                    o.Flood, o.Once, o.Help);
 }
 
 struct Good {
@@ -41,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                          With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Baud = 115200; })},
                     Good{{"--once", "--replay", "/tmp/a.log"},
                          With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Once = true; })},
+                    Good{{"--tcp-listen", "0", "--seed", "2"},
+                         With([](Options& o) { o.TcpListen = {"127.0.0.1", 0}; o.Seed = 2; })},
+                    Good{{"--tcp-listen=[::]:10110"}, With([](Options& o) { o.TcpListen = {"::", 10110}; })},
+                    Good{{"--tcp-listen", ":2000"}, With([](Options& o) { o.TcpListen = {"", 2000}; })},
+                    Good{{"--udp-send", "192.168.1.255:10110", "--replay", "/tmp/a.log"},
+                         With([](Options& o) { o.UdpSend = {"192.168.1.255", 10110}; o.ReplayFile = "/tmp/a.log"; })},
                     Good{{"-h"}, With([](Options& o) { o.Help = true; })}));
 
 TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
@@ -49,7 +56,8 @@ TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
     EXPECT_EQ(defaults.ComName(), "COM7");
     EXPECT_EQ(defaults.Baud, 38400u);
     EXPECT_EQ(defaults.EpochsPerSecond, 1);
-    EXPECT_FALSE(defaults.DevicePath || defaults.Seed || defaults.ReplayFile || defaults.Flood);
+    EXPECT_FALSE(defaults.DevicePath || defaults.TcpListen || defaults.UdpSend || defaults.Seed || defaults.ReplayFile ||
+                 defaults.Flood);
 }
 
 struct Bad {
@@ -78,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--rate", "1.5"}, "--rate"}, Bad{{"--seed", "-1"}, "--seed"}, Bad{{"--device="}, "--device"},
                     Bad{{"--replay", "a.log", "--seed", "3"}, "not for --replay"},
                     Bad{{"--replay", "a.log", "--rate", "2"}, "not for --replay"},
-                    Bad{{"--once"}, "--once goes with --replay"}));
+                    Bad{{"--once"}, "--once goes with --replay"},
+                    Bad{{"--tcp-listen", "65536"}, "--tcp-listen wants PORT or ADDRESS:PORT"},
+                    Bad{{"--tcp-listen", "::1:10110"}, "not '::1:10110'"}, Bad{{"--tcp-listen"}, "wants a value"},
+                    Bad{{"--udp-send", "10110"}, "--udp-send wants HOST:PORT"},
+                    Bad{{"--udp-send", ":10110"}, "--udp-send wants HOST:PORT"},
+                    Bad{{"--udp-send", "plotter:0"}, "--udp-send wants HOST:PORT"},
+                    Bad{{"--device", "/dev/ttyUSB0", "--tcp-listen", "10110"}, "give one"},
+                    Bad{{"--tcp-listen", "10110", "--udp-send", "127.0.0.1:10110"}, "give one"}));
 
 } // namespace

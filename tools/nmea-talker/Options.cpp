@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "NetworkOptions.h"
 #include "platform/serial/DeviceNamespace.h"
 
 namespace talker {
@@ -85,6 +86,8 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         {"--rate", [&](const std::string& v) { options.EpochsPerSecond = ParseRate(v); rateGiven = true; }},
         {"--seed", [&](const std::string& v) { options.Seed = ParseSeed(v); }},
         {"--replay", [&](const std::string& v) { options.ReplayFile = NonEmpty("--replay", v); }},
+        {"--tcp-listen", [&](const std::string& v) { options.TcpListen = ParseListenAddress(v); }},
+        {"--udp-send", [&](const std::string& v) { options.UdpSend = ParseSendAddress(v); }},
     };
 
     for (std::size_t i = 0; i < Arguments.size(); ++i) {
@@ -119,6 +122,8 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         throw UsageError("--rate and --seed are for the simulated receiver, not for --replay");
     if (options.Once && !options.ReplayFile)
         throw UsageError("--once goes with --replay");
+    if (int{options.DevicePath.has_value()} + options.TcpListen.has_value() + options.UdpSend.has_value() > 1)
+        throw UsageError("--device, --tcp-listen and --udp-send each choose where to talk: give one");
     return options;
 }
 
@@ -135,6 +140,13 @@ removes the link.
 Options:
   --com N          the COM name to link the device as (default 7, for COM7)
   --device PATH    talk on this serial device instead of a new pseudo-terminal
+  --tcp-listen [ADDRESS:]PORT
+                   serve the sentences to one TCP client at a time instead, on
+                   127.0.0.1 unless an ADDRESS is given (0.0.0.0 or [::] for
+                   every address); port 0 takes a free one, named in the link
+  --udp-send HOST:PORT
+                   send the sentences as UDP datagrams to HOST (a broadcast
+                   address too) instead; answers from there are shown
   --baud RATE      the line's bit rate, which paces the output at ten bits a
                    character (default 38400)
   --rate HZ        epochs a second, 1 to 20 (default 1)

@@ -24,6 +24,13 @@ constexpr auto stallLimit = std::chrono::milliseconds(200);
     throw std::system_error(Error, std::generic_category(), What);
 }
 
+// A network peer that has gone or is not there: what it would have taken is lost, as
+// on a line nobody listens to, and the next look at the far end tells the rest.
+bool PeerAway(int Error)
+{
+    return Error == EPIPE || Error == ECONNRESET || Error == ECONNREFUSED;
+}
+
 } // namespace
 
 Talker::Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, std::FILE* Shown,
@@ -122,6 +129,8 @@ void Talker::LookAtFarEnd()
 
 void Talker::ShowInput()
 {
+    if (FLine.Fd() < 0)
+        return;   // between two network clients
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(FLine.Fd(), buffer, sizeof buffer);
@@ -129,7 +138,7 @@ void Talker::ShowInput()
             // EIO: nobody at the far end (a pseudo-terminal's master); the line check
             // tells a device that has gone.
             const int error = n < 0 ? errno : 0;
-            if (error != 0 && error != EAGAIN && error != EINTR && error != EIO)
+            if (error != 0 && error != EAGAIN && error != EINTR && error != EIO && !PeerAway(error))
                 Fail(error, "cannot read from " + FLine.DevicePath().string());
             return;
         }
@@ -143,7 +152,7 @@ void Talker::WriteOrDrop(const char* Data, std::size_t Size)
 {
     // EAGAIN: the far end is open but does not read and its queue is full.
     const int error = write(FLine.Fd(), Data, Size) < 0 ? errno : 0;
-    if (error != 0 && error != EAGAIN && error != EINTR)
+    if (error != 0 && error != EAGAIN && error != EINTR && !PeerAway(error))
         Fail(error, "cannot write to " + FLine.DevicePath().string());
 }
 
@@ -153,7 +162,7 @@ std::size_t Talker::WriteSome(const char* Data, std::size_t Size)
     if (n >= 0)
         return static_cast<std::size_t>(n);
     const int error = errno;
-    if (error != EAGAIN && error != EINTR)
+    if (error != EAGAIN && error != EINTR && !PeerAway(error))
         Fail(error, "cannot write to " + FLine.DevicePath().string());
     return 0;
 }
