@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(Hosts, TcpNameForms,
                                          AddressForm{{"HostName"}, "127.0.0.1", "localhost"}),
                          CaseName());
 
+TEST_F(NetworkPort, ADeviceNameThatIsAUrlNeedsNoLink)
+{
+    TcpListener server;
+    Port.SetDeviceName(server.Url());
+    Port.Open();
+    EXPECT_EQ(Port.Handle()->Path(), server.Url());
+    TcpConnection peer = server.Accept();
+    peer.Send(gga);
+    EXPECT_TRUE(Received(gga));
+}
+
 TEST_F(NetworkPort, ThePeerClosingEndsReceivingWithoutSpinningAndThePortOpensAgain)
 {
     TcpListener server;
