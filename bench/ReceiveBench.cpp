@@ -1,14 +1,17 @@
-// The receive path: bytes from the far side of a pseudo-terminal to a client's
-// HandleData, with the handling on the main thread (as the program runs it) and on
-// the event thread.
+// The receive path: bytes from the far end to a client's HandleData, with the handling
+// on the main thread (as the program runs it) and on the event thread. The far end is
+// the far side of a pseudo-terminal, or a TCP server on the loopback address that the
+// port's COM name stands for: the network figure beside the serial one.
 #include "comm/VaComm.h"
 
+#include "LoopbackSockets.h"
 #include "PseudoTerminal.h"
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace testing_support;
@@ -24,23 +27,47 @@ public:
     TVaDispatcher Link;
 };
 
+// COM7 as a pseudo-terminal.
+class PseudoTerminalSource {
+public:
+    explicit PseudoTerminalSource(const ScopedDeviceDirectory& Devices) { Devices.Link("COM7", FPty.SlavePath()); }
+    void Opened() {}
+    void Send(const std::string& Bytes) { FPty.Send(Bytes); }
+
+private:
+    PseudoTerminal FPty;
+};
+
+// COM7 as a TCP server on 127.0.0.1.
+class TcpSource {
+public:
+    explicit TcpSource(const ScopedDeviceDirectory& Devices) { Devices.Link("COM7", FServer.Url()); }
+    void Opened() { FPeer.emplace(FServer.Accept()); }
+    void Send(const std::string& Bytes) { FPeer->Send(Bytes); }
+
+private:
+    TcpListener FServer;
+    std::optional<TcpConnection> FPeer;
+};
+
+template <typename Source>
 void BM_ReceivePath(benchmark::State& State)
 {
     ScopedDeviceDirectory devices;
-    PseudoTerminal pty;
-    devices.Link("COM7", pty.SlavePath());
+    Source source(devices);
     TVaComm port(nullptr);
     port.SetPortNum(7);
     port.SetSyncThreads(State.range(0) != 0);
     CountingClient client;
     port.InsertClient(&client.Link);
     port.Open();
+    source.Opened();
     const std::string chunk(State.range(1), '$');
     double cpu = 0;
     for (auto _ : State) {
         client.Received = 0;
         const double cpuBefore = ProcessCpuSeconds();
-        std::thread sender([&] { pty.Send(chunk); });
+        std::thread sender([&] { source.Send(chunk); });
         WaitUntil([&] { return client.Received >= chunk.size(); }, std::chrono::seconds(60));
         sender.join();
         cpu += ProcessCpuSeconds() - cpuBefore;
@@ -51,7 +78,14 @@ void BM_ReceivePath(benchmark::State& State)
     State.counters["cpu_s_per_MB"] = cpu / megabytes;
 }
 
-BENCHMARK(BM_ReceivePath)
+BENCHMARK_TEMPLATE(BM_ReceivePath, PseudoTerminalSource)
+    ->ArgNames({"sync", "bytes"})
+    ->Args({1, 1 << 20})
+    ->Args({0, 1 << 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_TEMPLATE(BM_ReceivePath, TcpSource)
     ->ArgNames({"sync", "bytes"})
     ->Args({1, 1 << 20})
     ->Args({0, 1 << 20})

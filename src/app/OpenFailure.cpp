@@ -1,6 +1,7 @@
 #include "OpenFailure.h"
 
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/NetworkName.h"
 
 #include <cerrno>
 #include <string>
@@ -26,6 +27,12 @@ std::string AccessHint(const std::string& PortName)
            "log in again (a device owned by root alone needs its permissions changed, for example by a udev rule).";
 }
 
+bool NetworkSource(const std::string& PortName)
+{
+    const auto device = serial::ResolveDeviceName(PortName);
+    return device && serial::IsNetworkName(device->native());
+}
+
 } // namespace
 
 void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode)
@@ -34,7 +41,8 @@ void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std
     if (const auto device = serial::ResolveDeviceName(PortName); device && device->string() != PortName)
         Out << " (" << device->string() << ")";
     Out << ": " << Reason << '\n';
-    if (ErrorCode == EACCES)
+    // A network port refused (one below 1024) is no matter of device groups.
+    if (ErrorCode == EACCES && !NetworkSource(PortName))
         Out << "talmorin-terminal: " << AccessHint(PortName) << '\n';
     Out.flush();
 }

@@ -36,6 +36,7 @@ TEST_P(OpenFailureReport, NamesThePortAndTheReasonAndHowToGetAccess)
 {
     ScopedDeviceDirectory devices;
     devices.Link("COM4", "/dev/ttyUSB7");
+    devices.Link("COM20", "udp://:623");
     std::ostringstream out;
     ReportOpenFailure(out, GetParam().Port, GetParam().Reason, GetParam().ErrorCode);
     EXPECT_EQ(out.str(), GetParam().Report);
@@ -53,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"COM4", "Can't open specified device COM4 (Error 16, Device or resource busy)", EBUSY,
                 "talmorin-terminal: could not open COM4 (/dev/ttyUSB7): Can't open specified device COM4 (Error 16, "
                 "Device or resource busy)\n"},
+        Failure{"COM20", "Can't open specified device COM20 (Error 13, Permission denied)", EACCES,
+                "talmorin-terminal: could not open COM20 (udp://:623): Can't open specified device COM20 (Error 13, "
+                "Permission denied)\n"},
         Failure{"COM200", "Specified device not found (COM200).", ENOENT,
                 "talmorin-terminal: could not open COM200: Specified device not found (COM200).\n"},
         Failure{"/dev/ttyS9", "Can't open specified device /dev/ttyS9 (Error 13, Permission denied)", EACCES,

@@ -351,15 +351,6 @@ TEST(HungUpDevice, ReadsAndQueriesFail)
     EXPECT_FALSE(port.Active());
 }
 
-// CPU used by this process while the main thread sleeps for a second: what the
-// port's threads burn.
-double CpuOverASecond()
-{
-    const double before = ProcessCpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return ProcessCpuSeconds() - before;
-}
-
 TEST(ReceiveIdle, AnIdleOrHungUpPortDoesNotSpinAndStillCloses)
 {
     ScopedDeviceDirectory devices;

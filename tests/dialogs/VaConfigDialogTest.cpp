@@ -358,14 +358,17 @@ INSTANTIATE_TEST_SUITE_P(Entries, ConfigDialogPortNumber,
 
 TEST_F(ConfigDialog, ListsThePortsWithWhatEachOpens)
 {
+    Devices.Link("COM20", "tcp://192.168.1.10:10110");
     Run([&](TVaConfigForm& Form) {
         TStringList names;
         Port->GetComPortNames(&names);
         EXPECT_EQ(Form.COMPORTS->Items().Count(), names.Count());
         const int com7 = Form.COMPORTS->Items().IndexOf("COM7");
         const int com3 = Form.COMPORTS->Items().IndexOf("COM3");
+        const int com20 = Form.COMPORTS->Items().IndexOf("COM20");
         EXPECT_EQ(Form.COMPORTS->ItemListText(com7), "COM7 \u2014 " + Pty.SlavePath());
         EXPECT_EQ(Form.COMPORTS->ItemListText(com3), "COM3 \u2014 /dev/pts/nowhere");
+        EXPECT_EQ(Form.COMPORTS->ItemListText(com20), "COM20 \u2014 tcp://192.168.1.10:10110");
         const auto* box = static_cast<QComboBox*>(Form.COMPORTS->Widget());
         EXPECT_EQ(box->itemData(com7, Qt::ToolTipRole).toString().toStdString(), "COM7 \u2014 " + Pty.SlavePath());
         EXPECT_EQ(box->currentText(), "COM7") << "the entry itself stays the bare name";

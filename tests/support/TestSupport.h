@@ -77,6 +77,10 @@ std::vector<std::string> Entries(const TStringList& List);
 // CPU time this process has used so far, user and system, in seconds.
 double ProcessCpuSeconds();
 
+// CPU time this process uses while the calling thread sleeps for a second: what its
+// other threads burn. A spinning thread takes most of a core, an idle one nothing.
+double CpuOverASecond();
+
 // The descriptors this process holds open on File, with whether each is close-on-exec.
 struct OpenDescriptor {
     int Fd;

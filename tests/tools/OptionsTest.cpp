@@ -8,8 +8,8 @@ namespace {
 
 auto Comparable(const Options& o)
 {
-    return std::tie(o.DevicePath, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile, o.Flood, o.Once, o.Replace,
-                    o.NoLink, o.Check, o.Help);
+    return std::tie(o.DevicePath, o.TcpListen, o.UdpSend, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile,
+                    o.Flood, o.Once, o.Replace, o.NoLink, o.Check, o.Help);
 }
 
 struct Good {
@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Good{{"--check", "--com=COM9"}, With([](Options& o) { o.Check = true; o.ComNumber = 9; })},
                     Good{{"--device", "/dev/ttyUSB0", "--no-link"},
                          With([](Options& o) { o.DevicePath = "/dev/ttyUSB0"; o.NoLink = true; })},
+                    Good{{"--tcp-listen", "0", "--seed", "2"},
+                         With([](Options& o) { o.TcpListen = {"127.0.0.1", 0}; o.Seed = 2; })},
+                    Good{{"--tcp-listen=[::]:10110"}, With([](Options& o) { o.TcpListen = {"::", 10110}; })},
+                    Good{{"--tcp-listen", ":2000"}, With([](Options& o) { o.TcpListen = {"", 2000}; })},
+                    Good{{"--udp-send", "192.168.1.255:10110", "--replay", "/tmp/a.log"},
+                         With([](Options& o) { o.UdpSend = {"192.168.1.255", 10110}; o.ReplayFile = "/tmp/a.log"; })},
                     Good{{"-h"}, With([](Options& o) { o.Help = true; })}));
 
 TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
@@ -54,7 +60,8 @@ TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
     EXPECT_EQ(defaults.ComName(), "COM7");
     EXPECT_EQ(defaults.Baud, 38400u);
     EXPECT_EQ(defaults.EpochsPerSecond, 1);
-    EXPECT_FALSE(defaults.DevicePath || defaults.Seed || defaults.ReplayFile || defaults.Flood);
+    EXPECT_FALSE(defaults.DevicePath || defaults.TcpListen || defaults.UdpSend || defaults.Seed || defaults.ReplayFile ||
+                 defaults.Flood);
 }
 
 struct Bad {
@@ -88,6 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--com", "3"}, "which --no-link leaves alone"},
                     Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--replace"}, "which --no-link leaves alone"},
                     Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--check"}, "which --no-link leaves alone"},
-                    Bad{{"--replace=yes"}, "unknown option '--replace=yes'"}));
+                    Bad{{"--replace=yes"}, "unknown option '--replace=yes'"},
+                    Bad{{"--tcp-listen", "65536"}, "--tcp-listen wants PORT or ADDRESS:PORT"},
+                    Bad{{"--tcp-listen", "::1:10110"}, "not '::1:10110'"}, Bad{{"--tcp-listen"}, "wants a value"},
+                    Bad{{"--udp-send", "10110"}, "--udp-send wants HOST:PORT"},
+                    Bad{{"--udp-send", ":10110"}, "--udp-send wants HOST:PORT"},
+                    Bad{{"--udp-send", "plotter:0"}, "--udp-send wants HOST:PORT"},
+                    Bad{{"--device", "/dev/ttyUSB0", "--tcp-listen", "10110"}, "give one"},
+                    Bad{{"--tcp-listen", "10110", "--udp-send", "127.0.0.1:10110"}, "give one"}));
 
 } // namespace

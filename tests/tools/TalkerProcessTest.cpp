@@ -1,5 +1,8 @@
 // The built talker as the terminal program meets it: a process that links a COM name,
 // talks on it, shows what it hears, and cleans up when told to stop.
+#include "platform/serial/NetworkName.h"
+
+#include "LoopbackSockets.h"
 #include "NmeaCheck.h"
 #include "PseudoTerminal.h"
 #include "TalkerProcess.h"
@@ -15,11 +18,14 @@
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using testing_support::ConnectTo;
 using testing_support::ExitedCleanly;
 using testing_support::HoldsWholeEpoch;
 using testing_support::ScopedDeviceDirectory;
 using testing_support::TalkerProcess;
+using testing_support::TcpConnection;
 using testing_support::TerminalSide;
+using testing_support::UdpPeer;
 
 namespace {
 
@@ -145,8 +151,8 @@ TEST(TalkerHelp, TellsEveryOptionAndExitsCleanly)
 {
     TalkerProcess talker({"--help"});
     EXPECT_TRUE(ExitedCleanly(talker.WaitForExit()));
-    for (const char* option : {"--com", "--replace", "--check", "--device", "--no-link", "--baud", "--rate", "--seed",
-                               "--replay", "--flood"})
+    for (const char* option : {"--com", "--replace", "--check", "--device", "--no-link", "--tcp-listen", "--udp-send",
+                               "--baud", "--rate", "--seed", "--replay", "--flood"})
         EXPECT_NE(talker.Output().find(option), std::string::npos) << option;
 }
 
@@ -186,6 +192,34 @@ const LineKind lineKinds[] = {
          EXPECT_EQ(fs::read_symlink(dir.Path() / "COM7"), pty->SlavePath());
          return FarEnd{[pty](const auto& done) { return testing_support::ReadUntil(pty->MasterFd(), done); },
                        [pty](const std::string& bytes) { pty->Send(bytes); }};
+     }},
+    {"TcpListen",
+     [](std::unique_ptr<TalkerProcess>& talker, ScopedDeviceDirectory& dir) {
+         talker = std::make_unique<TalkerProcess>(
+             std::vector<std::string>{"--seed", "3", "--rate", "5", "--tcp-listen", "0"});
+         const std::string name = talker->WaitForDevice().value_or("");
+         EXPECT_EQ(fs::read_symlink(dir.Path() / "COM7"), name) << talker->Errors();
+         const auto server = serial::ParseNetworkName(name);
+         if (!server || server->Endpoint.Host != "127.0.0.1")
+             throw std::runtime_error("the talker serves on '" + name + "'");
+         auto client = std::make_shared<TcpConnection>(ConnectTo("127.0.0.1", server->Endpoint.Port));
+         return FarEnd{[client](const auto& done) { return testing_support::ReadUntil(client->Fd(), done); },
+                       [client](const std::string& bytes) { client->Send(bytes); }};
+     }},
+    {"UdpSend",
+     [](std::unique_ptr<TalkerProcess>& talker, ScopedDeviceDirectory& dir) {
+         auto peer = std::make_shared<UdpPeer>();
+         const std::string destination = "127.0.0.1:" + std::to_string(peer->Port());
+         talker = std::make_unique<TalkerProcess>(
+             std::vector<std::string>{"--seed", "3", "--rate", "5", "--udp-send", destination});
+         EXPECT_EQ(talker->WaitForDevice(), "udp://" + destination) << talker->Errors();
+         EXPECT_EQ(fs::read_symlink(dir.Path() / "COM7"), "udp://" + destination);
+         // An answer goes to where the datagrams come from, once one has come.
+         return FarEnd{[peer](const auto& done) { return peer->ReceiveUntil(done); },
+                       [peer](const std::string& bytes) {
+                           peer->ReceiveUntil([](const std::string& got) { return !got.empty(); });
+                           peer->Reply(bytes);
+                       }};
      }},
 };
 

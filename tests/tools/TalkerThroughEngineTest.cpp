@@ -1,9 +1,12 @@
 // The talker and the serial engine together, as the program uses them: the port opens
-// the talker's COM name through the real Linux backend and hears whole, valid epochs;
-// what it writes reaches the talker.
+// the talker's COM name (a pseudo-terminal through the real Linux backend, or the
+// talker's TCP server or UDP datagrams on the loopback address) and hears whole, valid
+// epochs; what it writes reaches the talker.
 #include "comm/VaComm.h"
 #include "platform/core/Synchronize.h"
 
+#include "LoopbackSockets.h"
+#include "NamedCase.h"
 #include "NmeaCheck.h"
 #include "TalkerProcess.h"
 #include "TerminalSide.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 using namespace testing_support;
@@ -26,10 +30,20 @@ public:
     TVaDispatcher Link;
 };
 
-TEST(TalkerThroughEngine, ThePortReceivesWholeValidEpochsAndIsHeard)
+struct Line : NamedCase {
+    // Where the talker talks, as its options say.
+    std::function<std::vector<std::string>()> Arguments;
+};
+
+class TalkerThroughEngine : public testing::TestWithParam<Line> {};
+
+TEST_P(TalkerThroughEngine, ThePortReceivesWholeValidEpochsAndIsHeard)
 {
     ScopedDeviceDirectory devices;
-    TalkerProcess talker({"--seed", "7", "--com", "7", "--baud", "38400"});
+    std::vector<std::string> arguments{"--seed", "7", "--com", "7", "--baud", "38400"};
+    for (const std::string& argument : GetParam().Arguments())
+        arguments.push_back(argument);
+    TalkerProcess talker(arguments);
     ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
 
     TVaComm port(nullptr);
@@ -64,5 +78,17 @@ TEST(TalkerThroughEngine, ThePortReceivesWholeValidEpochsAndIsHeard)
     })) << talker.Output();
     port.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TalkerThroughEngine,
+    testing::Values(Line{{"PseudoTerminal"}, [] { return std::vector<std::string>{}; }},
+                    Line{{"TcpServer"}, [] { return std::vector<std::string>{"--tcp-listen", "0"}; }},
+                    // The talker sends where the port is about to listen.
+                    Line{{"UdpDatagrams"},
+                         [] {
+                             return std::vector<std::string>{"--udp-send",
+                                                             "127.0.0.1:" + std::to_string(FreeUdpPort())};
+                         }}),
+    CaseName());
 
 } // namespace

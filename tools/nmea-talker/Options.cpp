@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "NetworkOptions.h"
 #include "platform/serial/DeviceNamespace.h"
 
 namespace talker {
@@ -86,6 +87,8 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         {"--rate", [&](const std::string& v) { options.EpochsPerSecond = ParseRate(v); rateGiven = true; }},
         {"--seed", [&](const std::string& v) { options.Seed = ParseSeed(v); }},
         {"--replay", [&](const std::string& v) { options.ReplayFile = NonEmpty("--replay", v); }},
+        {"--tcp-listen", [&](const std::string& v) { options.TcpListen = ParseListenAddress(v); }},
+        {"--udp-send", [&](const std::string& v) { options.UdpSend = ParseSendAddress(v); }},
     };
 
     const std::map<std::string, bool*> flags{
@@ -126,6 +129,8 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         throw UsageError("--no-link goes with --device: a new pseudo-terminal is found by its COM name");
     if (options.NoLink && (comGiven || options.Replace || options.Check))
         throw UsageError("--com, --replace and --check are about the COM name, which --no-link leaves alone");
+    if (int{options.DevicePath.has_value()} + options.TcpListen.has_value() + options.UdpSend.has_value() > 1)
+        throw UsageError("--device, --tcp-listen and --udp-send each choose where to talk: give one");
     return options;
 }
 
@@ -150,6 +155,13 @@ Options:
                    take it (exit status 0) or not (1), and exit
   --device PATH    talk on this serial device instead of a new pseudo-terminal
   --no-link        with --device: link no COM name, touch no links directory
+  --tcp-listen [ADDRESS:]PORT
+                   serve the sentences to one TCP client at a time instead, on
+                   127.0.0.1 unless an ADDRESS is given (0.0.0.0 or [::] for
+                   every address); port 0 takes a free one, named in the link
+  --udp-send HOST:PORT
+                   send the sentences as UDP datagrams to HOST (a broadcast
+                   address too) instead; answers from there are shown
   --baud RATE      the line's bit rate, which paces the output at ten bits a
                    character (default 38400)
   --rate HZ        epochs a second, 1 to 20 (default 1)

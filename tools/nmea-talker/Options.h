@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/serial/NetworkName.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +12,8 @@ namespace talker {
 
 struct Options {
     std::optional<std::string> DevicePath;     // none: a new pseudo-terminal
+    std::optional<serial::HostPort> TcpListen; // serve TCP clients there instead
+    std::optional<serial::HostPort> UdpSend;   // send datagrams there instead
     int ComNumber = 7;
     unsigned Baud = 38400;
     int EpochsPerSecond = 1;

@@ -24,6 +24,13 @@ constexpr auto stallLimit = std::chrono::milliseconds(200);
     throw std::system_error(Error, std::generic_category(), What);
 }
 
+// A network peer that has gone or is not there: what it would have taken is lost, as
+// on a line nobody listens to, and the next look at the far end tells the rest.
+bool PeerAway(int Error)
+{
+    return Error == EPIPE || Error == ECONNRESET || Error == ECONNREFUSED;
+}
+
 } // namespace
 
 Talker::Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, ShownOutput& Shown,
@@ -127,6 +134,8 @@ void Talker::LookAtFarEnd()
 
 void Talker::ShowInput()
 {
+    if (FLine.Fd() < 0)
+        return;   // between two network clients
     char buffer[4096];
     while (!FShown.Waiting()) {
         const ssize_t n = read(FLine.Fd(), buffer, sizeof buffer);
@@ -134,7 +143,7 @@ void Talker::ShowInput()
             // EIO: nobody at the far end (a pseudo-terminal's master); the line check
             // tells a device that has gone.
             const int error = n < 0 ? errno : 0;
-            if (error != 0 && error != EAGAIN && error != EINTR && error != EIO)
+            if (error != 0 && error != EAGAIN && error != EINTR && error != EIO && !PeerAway(error))
                 Fail(error, "cannot read from " + FLine.DevicePath().string());
             return;
         }
@@ -146,7 +155,7 @@ void Talker::WriteOrDrop(const char* Data, std::size_t Size)
 {
     // EAGAIN: the far end is open but does not read and its queue is full.
     const int error = write(FLine.Fd(), Data, Size) < 0 ? errno : 0;
-    if (error != 0 && error != EAGAIN && error != EINTR)
+    if (error != 0 && error != EAGAIN && error != EINTR && !PeerAway(error))
         Fail(error, "cannot write to " + FLine.DevicePath().string());
 }
 
@@ -156,7 +165,7 @@ std::size_t Talker::WriteSome(const char* Data, std::size_t Size)
     if (n >= 0)
         return static_cast<std::size_t>(n);
     const int error = errno;
-    if (error != EAGAIN && error != EINTR)
+    if (error != EAGAIN && error != EINTR && !PeerAway(error))
         Fail(error, "cannot write to " + FLine.DevicePath().string());
     return 0;
 }

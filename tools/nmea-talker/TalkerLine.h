@@ -9,7 +9,8 @@ class TalkerLine {
 public:
     virtual ~TalkerLine() = default;
 
-    // Non-blocking, for reading and writing.
+    // Non-blocking, for reading and writing; -1 while there is none (a TCP server
+    // between two clients).
     virtual int Fd() const = 0;
     // The device the COM name is to stand for.
     virtual const std::filesystem::path& DevicePath() const = 0;

@@ -8,6 +8,8 @@
 #include "SimulatedReceiver.h"
 #include "StopSignals.h"
 #include "Talker.h"
+#include "TcpServerLine.h"
+#include "UdpSendLine.h"
 
 #include <csignal>
 #include <cstring>
@@ -51,6 +53,10 @@ Plan MakePlan(const Options& Settings, StopSignals& Stops)
 
 std::unique_ptr<TalkerLine> OpenLine(const Options& Settings)
 {
+    if (Settings.TcpListen)
+        return std::make_unique<TcpServerLine>(*Settings.TcpListen);
+    if (Settings.UdpSend)
+        return std::make_unique<UdpSendLine>(*Settings.UdpSend);
     if (Settings.DevicePath)
         return std::make_unique<DeviceLine>(*Settings.DevicePath, Settings.Baud);
     return std::make_unique<PseudoTerminalLine>(Settings.Baud);

@@ -1,5 +1,6 @@
 #include "DeviceNamespace.h"
 
+#include "NetworkName.h"
 #include "SystemPorts.h"
 
 #include <algorithm>
@@ -48,14 +49,14 @@ int ParseIndex(std::string_view Digits)
 }
 
 // A link's target; a relative one counts from the links directory, as the system
-// would follow it.
+// would follow it. A network name is no path and stands as written.
 std::optional<fs::path> LinkTarget(const fs::path& Link)
 {
     std::error_code error;
     fs::path target = fs::read_symlink(Link, error);
     if (error)
         return std::nullopt;
-    return target.is_absolute() ? target : Link.parent_path() / target;
+    return target.is_absolute() || IsNetworkName(target.native()) ? target : Link.parent_path() / target;
 }
 
 // A name that can only be an entry of the links directory: no path, and no NUL, at

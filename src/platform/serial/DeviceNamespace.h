@@ -30,6 +30,7 @@ int ComNumber(const std::string& Name);
 // names are looked up in the links directory (letter case ignored), then, for COMn,
 // among the system's present serial devices. nullopt when the name stands for nothing,
 // and for a name holding a NUL, which the system would cut short to another name.
+// A network name ("tcp://HOST:PORT"), given or as a link's target, comes back as written.
 std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name,
                                                        std::error_code* Failure = nullptr);
 

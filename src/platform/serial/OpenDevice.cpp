@@ -1,5 +1,8 @@
 #include "DeviceNamespace.h"
 #include "LinuxSerialDevice.h"
+#include "NetworkName.h"
+#include "TcpDevice.h"
+#include "UdpDevice.h"
 #include "platform/core/SystemError.h"
 
 #include <cerrno>
@@ -7,6 +10,21 @@
 #include <sys/stat.h>
 
 namespace serial {
+namespace {
+
+std::unique_ptr<Device> OpenNetworkDevice(const std::string& Name)
+{
+    const auto source = ParseNetworkName(Name);
+    if (!source) {
+        SetLastError(EINVAL);
+        return nullptr;
+    }
+    if (source->Kind == Transport::Tcp)
+        return TcpDevice::Open(Name, source->Endpoint);
+    return UdpDevice::Open(Name, source->Endpoint);
+}
+
+} // namespace
 
 std::unique_ptr<Device> OpenDevice(const std::string& Name)
 {
@@ -17,12 +35,19 @@ std::unique_ptr<Device> OpenDevice(const std::string& Name)
         SetLastError(failure ? failure.value() : ENOENT);
         return nullptr;
     }
+    if (IsNetworkName(path->string()))
+        return OpenNetworkDevice(path->string());
     return LinuxSerialDevice::Open(path->string());
 }
 
 bool GetDefaultConfig(const std::string& Name, DeviceControlBlock& Block)
 {
     const auto path = ResolveDeviceName(Name);
+    // A network source has the line setting every device starts with, kept as written.
+    if (path && ParseNetworkName(path->string())) {
+        Block = DefaultDeviceControlBlock();
+        return true;
+    }
     struct stat info {};
     if (!path || stat(path->c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) {
         SetLastError(ENOENT);

@@ -1,6 +1,7 @@
 #include "PortList.h"
 
 #include "DeviceNamespace.h"
+#include "NetworkName.h"
 #include "SystemPorts.h"
 
 #include <system_error>
@@ -49,6 +50,8 @@ void GetComPortNames(TStringList& Value, const PortListSources& Sources)
 std::string DescribeComPort(const std::string& Name, const PortListSources& Sources)
 {
     if (auto target = FindDeviceLink(Sources.LinksDirectory, Name)) {
+        if (IsNetworkName(target->native()))
+            return target->native();
         // Shown as written; a link through /dev/serial/by-id still names its product.
         std::error_code error;
         const fs::path device = fs::weakly_canonical(*target, error);

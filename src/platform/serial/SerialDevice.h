@@ -76,8 +76,10 @@ public:
 };
 
 // Opens the device a name stands for: a path as it is, or a name such as COM7
-// resolved through the device namespace. Returns nullptr and sets LastError on
-// failure: ENOENT when there is no such device, EBUSY when it is open elsewhere.
+// resolved through the device namespace; a name or link target "tcp://HOST:PORT" or
+// "udp://[ADDRESS]:PORT" opens a network source. Returns nullptr and sets LastError on
+// failure: ENOENT when there is no such device or host, EBUSY when it is open
+// elsewhere, the connection's or the port's error for a network source.
 std::unique_ptr<Device> OpenDevice(const std::string& Name);
 
 // The configuration a device named Name has before anyone sets it; false with

@@ -133,6 +133,16 @@ TEST(DeviceNamespace, RelativeLinksCountFromTheDirectory)
     EXPECT_EQ(serial::ResolveDeviceName("COM3"), dir.Path() / "../elsewhere/device");
 }
 
+TEST(DeviceNamespace, ANetworkNameStandsAsWrittenAsALinkOrAsTheNameItself)
+{
+    ScopedDeviceDirectory dir;
+    dir.Link("COM20", "tcp://192.168.1.10:10110");
+    dir.Link("COM21", "UDP://:10110");
+    EXPECT_EQ(serial::ResolveDeviceName("COM20"), fs::path("tcp://192.168.1.10:10110"));
+    EXPECT_EQ(serial::ResolveDeviceName("com21"), fs::path("UDP://:10110"));
+    EXPECT_EQ(serial::ResolveDeviceName("tcp://[::1]:10110"), fs::path("tcp://[::1]:10110"));
+}
+
 TEST(DeviceNamespace, LinkReplacesAndUnlinkLeavesANewerOwnersLink)
 {
     ScopedDeviceDirectory dir;

@@ -184,6 +184,8 @@ TEST_P(PortDescriptions, SayWhatANameOpens)
     Link("COM7", "/dev/pts/3");
     Link("COM65", "/dev/pts/4"); // a link wins over the system device
     Link("COM5", "/dev/ttyUSB0");
+    Link("COM20", "tcp://[::1]:10110");
+    Link("COM21", "udp://:10110");
     EXPECT_EQ(serial::DescribeComPort(GetParam().Name, Sources), GetParam().Text);
 }
 
@@ -195,7 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Description{"COM34", "/dev/ttyUSB1, serial number 0042"},
                     Description{"COM5", "/dev/ttyUSB0, USB-Serial Controller, serial number A1B2C3"},
                     Description{"COM1", "/dev/ttyS0"}, Description{"COM2", ""}, Description{"COM8", ""},
+                    Description{"COM20", "tcp://[::1]:10110"}, Description{"com21", "udp://:10110"},
                     Description{"", ""}, Description{"GPS", ""}));
+
+TEST_F(PortList, NetworkLinksAreListedLikeOtherLinks)
+{
+    Sysfs.AddUart("ttyS0", 4);
+    Link("COM20", "tcp://192.168.1.10:10110");
+    Link("COM3", "/dev/pts/3");
+    EXPECT_EQ(Listed(), (Names{"COM1", "COM3", "COM20"}));
+}
 
 TEST_F(PortList, ARelativeLinkIsDescribedByThePathItReaches)
 {

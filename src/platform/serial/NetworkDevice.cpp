@@ -1,0 +1,278 @@
+#include "NetworkDevice.h"
+
+#include "SerialConstants.h"
+#include "platform/core/SystemError.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace serial {
+namespace {
+
+bool Fail(int Code)
+{
+    SetLastError(Code);
+    return false;
+}
+
+constexpr std::uint32_t receiveEvents = EV_RXCHAR | EV_RXFLAG | EV_RX80FULL;
+
+// What the classic serial API calls a provider that talks over TCP/IP.
+constexpr std::uint32_t PST_TCPIP_TELNET = 0x00000102;
+
+} // namespace
+
+NetworkDevice::NetworkDevice(int Fd, std::string Path)
+    : FFd(Fd), FPath(std::move(Path)), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), FScratch(receiveBufferSize)
+{
+}
+
+NetworkDevice::~NetworkDevice()
+{
+    close(FFd);
+    close(FWakeFd);
+}
+
+bool NetworkDevice::SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize)
+{
+    std::lock_guard lock(FMutex);
+    FInputSize = InputSize;
+    FOutputSize = OutputSize;
+    FInput.SetCapacity(InputSize);
+    return true;
+}
+
+bool NetworkDevice::SetTimeouts(const Timeouts& Value)
+{
+    std::lock_guard lock(FMutex);
+    FTimeouts = Value;
+    return true;
+}
+
+bool NetworkDevice::SetEventMask(std::uint32_t Mask)
+{
+    std::lock_guard lock(FMutex);
+    FEventMask = Mask;
+    FPendingEvents &= Mask;
+    return true;
+}
+
+bool NetworkDevice::Purge(std::uint32_t Flags)
+{
+    // Output the socket has taken cannot be called back; input is dropped, both what
+    // the queue holds and what the socket has received so far.
+    if (!(Flags & (PURGE_RXABORT | PURGE_RXCLEAR)))
+        return true;
+    std::lock_guard lock(FMutex);
+    FInput.Clear();
+    for (std::size_t count = 0; !FGone;) {
+        const Receipt receipt = ReceiveLocked(FScratch.data(), FScratch.size(), count);
+        FGone = receipt == Receipt::HungUp || receipt == Receipt::Failed;
+        if (receipt != Receipt::Data)
+            break;
+    }
+    WakeWaiter();
+    return true;
+}
+
+bool NetworkDevice::EscapeFunction(std::uint32_t Function)
+{
+    switch (Function) {
+    // No serial device has a reset on Linux; there is nothing to do here either.
+    case RESETDEV: return true;
+    case SETDTR:
+    case CLRDTR:
+    case SETRTS:
+    case CLRRTS:
+    case SETBREAK:
+    case CLRBREAK:
+    case SETXON:
+    case SETXOFF: return Fail(ENOTTY);
+    default: return Fail(EINVAL);
+    }
+}
+
+bool NetworkDevice::ReadStatus(Status& Result)
+{
+    Result = Status();
+    std::lock_guard lock(FMutex);
+    int waiting = 0;
+    if (!FGone && ioctl(FFd, FIONREAD, &waiting) != 0)
+        waiting = 0;
+    Result.InQueue = FInput.Size() + static_cast<std::uint32_t>(std::max(waiting, 0));
+    Result.OutQueue = FGone ? 0 : UnsentLocked();
+    Result.Errors = FErrors;
+    FErrors = 0;
+    return true;
+}
+
+bool NetworkDevice::GetState(DeviceControlBlock& Block)
+{
+    std::lock_guard lock(FMutex);
+    Block = FBlock;
+    return true;
+}
+
+bool NetworkDevice::SetState(const DeviceControlBlock& Block)
+{
+    // Kept whole and read back as written; the null stripping and event character it
+    // sets apply to what is received.
+    std::lock_guard lock(FMutex);
+    FBlock = Block;
+    return true;
+}
+
+bool NetworkDevice::GetModemStatus(std::uint32_t& Status)
+{
+    Status = 0;
+    return Fail(ENOTTY);
+}
+
+bool NetworkDevice::GetProperties(CommProperties& Result)
+{
+    Result = CommProperties();
+    Result.wPacketLength = sizeof(CommProperties);
+    Result.wPacketVersion = 2;
+    Result.dwServiceMask = SP_SERIALCOMM;
+    Result.dwMaxBaud = BAUD_USER;
+    Result.dwProvSubType = PST_TCPIP_TELNET;
+    // Reads return what is waiting; the event character and null stripping are done
+    // here. Nothing of a line can be set.
+    Result.dwProvCapabilities = PCF_INTTIMEOUTS | PCF_SPECIALCHARS;
+    Result.wSettableData = DATABITS_8;
+    Result.wSettableStopParity = STOPBITS_10 | PARITY_NONE;
+    std::lock_guard lock(FMutex);
+    Result.dwCurrentTxQueue = FOutputSize;
+    Result.dwCurrentRxQueue = FInputSize;
+    return true;
+}
+
+bool NetworkDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
+{
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        if (FPendingEvents & FEventMask) {
+            Mask = FPendingEvents & FEventMask;
+            FPendingEvents &= ~Mask;
+            return true;
+        }
+        if (FGone)
+            return Fail(EIO);
+        // Wait for data only while the events want it and the queue has room: data
+        // left in the socket would otherwise wake the wait at once, again and again.
+        const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
+        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {FWakeFd, POLLIN, 0}};
+        lock.unlock();
+        const int ready = poll(fds, 3, -1);
+        const int pollError = errno;
+        lock.lock();
+        if (ready < 0 && pollError != EINTR)
+            return Fail(pollError);
+        if (fds[0].revents) {
+            Mask = 0;
+            return true;
+        }
+        if (fds[2].revents) {
+            std::uint64_t drained;
+            while (::read(FWakeFd, &drained, sizeof drained) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN)
+            PullLocked();
+        // A broken connection reports so on every poll: it is not polled again.
+        if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) && EndedByPollError(fds[1].revents))
+            FGone = true;
+    }
+}
+
+bool NetworkDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done)
+{
+    auto* out = static_cast<char*>(Buffer);
+    std::lock_guard lock(FMutex);
+    if (FInput.Room() == 0)
+        WakeWaiter(); // it stopped waiting for data while the queue was full
+    Done = FInput.Take(out, Count);
+    while (Done < Count) {
+        const Receipt receipt = PullOnceLocked();
+        if (receipt == Receipt::Failed && Done == 0)
+            return false;
+        if (receipt != Receipt::Data)
+            break;
+        Done += FInput.Take(out + Done, Count - Done);
+    }
+    return true;
+}
+
+void NetworkDevice::PullLocked()
+{
+    while (FInput.Room() > 0 && PullOnceLocked() == Receipt::Data) {
+    }
+}
+
+NetworkDevice::Receipt NetworkDevice::PullOnceLocked()
+{
+    if (FGone)
+        return Receipt::Nothing;
+    std::size_t count = 0;
+    const std::size_t room = std::clamp<std::size_t>(FInput.Room(), 1, receiveBufferSize);
+    const Receipt receipt = ReceiveLocked(FScratch.data(), room, count);
+    if (receipt == Receipt::HungUp || receipt == Receipt::Failed)
+        FGone = true;
+    if (receipt != Receipt::Data)
+        return receipt;
+    // A datagram goes into the queue whole, even where that takes it past its size.
+    bool eventChar = false;
+    const std::uint32_t kept = InputQueue::Filter(FScratch.data(), static_cast<std::uint32_t>(count), FBlock, eventChar);
+    FInput.Append(FScratch.data(), kept);
+    NoteReceivedLocked(kept, eventChar);
+    return receipt;
+}
+
+void NetworkDevice::NoteReceivedLocked(std::uint32_t Count, bool EventChar)
+{
+    if (Count == 0)
+        return;
+    FPendingEvents |= EV_RXCHAR;
+    if (EventChar)
+        FPendingEvents |= EV_RXFLAG;
+    if (FInput.Size() * 5 >= FInput.Capacity() * 4)
+        FPendingEvents |= EV_RX80FULL;
+    FPendingEvents &= FEventMask;
+}
+
+bool NetworkDevice::Write(const void* Data, std::uint32_t Count, std::uint32_t& Done)
+{
+    Done = 0;
+    if (Count == 0)
+        return true;
+    std::lock_guard lock(FMutex);
+    if (!SendLocked(static_cast<const char*>(Data), Count, Done)) {
+        // The next status read reports the failure as a line error, for OnError.
+        FErrors |= CE_IOE;
+        return false;
+    }
+    // Once the socket has taken everything, nothing waits on our side any more.
+    if (Done == Count && (FEventMask & EV_TXEMPTY)) {
+        FPendingEvents |= EV_TXEMPTY;
+        WakeWaiter();
+    }
+    return true;
+}
+
+Device::PollTarget NetworkDevice::WritableWait() const
+{
+    return {FFd, POLLOUT};
+}
+
+void NetworkDevice::WakeWaiter()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(FWakeFd, &one, sizeof one);
+}
+
+} // namespace serial
