@@ -54,11 +54,10 @@ bool TVaCustomComm::WaitChar(int TimeOut)
     const std::uint32_t limit = TimeOut < 0 ? INFINITE : static_cast<std::uint32_t>(TimeOut);
     TWaitThread waiter(this);
     waiter.Resume();
-    const bool arrived = waiter.FinishedEvent().WaitFor(limit) == wrSignaled;
-    if (!arrived)
+    if (waiter.FinishedEvent().WaitFor(limit) != wrSignaled)
         waiter.SetDone(true);
     waiter.WaitFor();
-    return arrived;
+    return waiter.Arrived();
 }
 
 int TVaCustomComm::ReadBufUsed()

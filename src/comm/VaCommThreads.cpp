@@ -56,11 +56,28 @@ void TVaCommEventThread::ProcessEvent()
     }
 }
 
+namespace {
+
+// How often WaitChar looks at the input queue.
+constexpr std::uint32_t waitCharPollMs = 1;
+
+} // namespace
+
 void TWaitThread::Execute()
 {
-    // Polls as fast as the status read allows: the caller bounds the wait.
-    while (!FDone && FComm->ReadBufUsed() <= 0)
-        std::this_thread::yield();
+    // Looks every millisecond: a byte is seen at once, and a wait without limit
+    // costs no CPU.
+    try {
+        while (!FDone) {
+            if (FComm->ReadBufUsed() > 0) {
+                FArrived = true;
+                break;
+            }
+            FFinished.WaitFor(waitCharPollMs);
+        }
+    } catch (...) {
+        // The device failed (it went away): no byte will come.
+    }
     FFinished.SetEvent();
 }
 

@@ -45,6 +45,8 @@ public:
     void SetDone(bool Value) noexcept { FDone = Value; }
     // Set when Execute ends, so that the caller can wait for it with a time-out.
     TVaWaitEvent& FinishedEvent() noexcept { return FFinished; }
+    // Whether a byte was waiting when it ended (not when stopped or the device failed).
+    bool Arrived() const noexcept { return FArrived; }
 
 protected:
     void Execute() override;
@@ -52,6 +54,7 @@ protected:
 private:
     TVaCustomComm* FComm;
     std::atomic<bool> FDone{false};
+    std::atomic<bool> FArrived{false};
     TVaWaitEvent FFinished;
 };
 

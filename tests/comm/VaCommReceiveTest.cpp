@@ -343,6 +343,7 @@ TEST(HungUpDevice, ReadsAndQueriesFail)
             EXPECT_EQ(e.Message(), message);
         }
     }
+    EXPECT_FALSE(port.WaitChar(-1)) << "no byte can come any more: the wait ends";
     while (platform::CheckSynchronize(100)) {
         // what the threads handed over, until they are quiet
     }
