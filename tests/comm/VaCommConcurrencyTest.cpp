@@ -334,6 +334,7 @@ TEST_P(BothModesOnPty, APurgeInsideOnTxEmptyClearsTheQueueAtOnce)
     }));
     EXPECT_EQ(first + got, "aEND");
     EXPECT_TRUE(Exceptions.Messages().empty()) << Exceptions.Messages().front();
+    Port.Close(); // the handler uses this test's variables
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncThreads, BothModesOnPty, testing::Bool());
