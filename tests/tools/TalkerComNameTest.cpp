@@ -102,6 +102,10 @@ const Occupant occupants[] = {
          return std::shared_ptr<void>(pty);
      },
      true, true, ""},
+    // Whether a network source is there cannot be told: the user's link is kept.
+    {{"LinkToANetworkSource"}, "COM7",
+     [](const fs::path& d) { fs::create_symlink("tcp://192.0.2.1:10110", d / "COM7"); return Nothing(); },
+     false, true, "stands for tcp://192.0.2.1:10110"},
     // The terminal program finds names whatever their letter case; so must the talker.
     {{"LinkInAnotherCase"}, "com7", LinkTo("com7", "/dev/null"), false, true, "stands for /dev/null"},
     {{"StaleLinkInAnotherCase"}, "com7", LinkTo("com7", "unplugged/ttyUSB0"), true, true, ""},
@@ -189,6 +193,20 @@ TEST(TalkerComName, ThatStandsForNothingIsCheckedFreeAndTakenAsGiven)
     const auto device = talker.WaitForDevice();
     ASSERT_TRUE(device) << talker.Errors();
     EXPECT_EQ(TakeSnapshot(dir.Path()), (Snapshot{{"COM7", "link to " + *device}}));
+}
+
+TEST(TalkerComName, IsNotFreeWhereTheLinksDirectoryCannotBe)
+{
+    ScopedDeviceDirectory dir;
+    fs::remove(dir.Path());
+    std::ofstream(dir.Path()) << "not a directory\n";
+    TalkerProcess check({"--check"});
+    const auto status = check.WaitForExit();
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << check.Output() << check.Errors();
+    EXPECT_NE(check.Errors().find("is no directory"), std::string::npos) << check.Errors();
+    fs::remove(dir.Path());
+    fs::create_directory(dir.Path());
 }
 
 TEST(TalkerNoLink, TalksOnTheDeviceAndLeavesTheLinksDirectoryAlone)

@@ -40,8 +40,13 @@ TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments, const Ta
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, Launch.StandardOutput >= 0 ? Launch.StandardOutput : output[1], 1);
+    if (Launch.StandardInputAndOutputClosed) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, Launch.StandardOutput >= 0 ? Launch.StandardOutput : output[1], 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
     if (!Launch.WorkingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, Launch.WorkingDirectory.c_str());

@@ -22,6 +22,7 @@ using testing_support::ConnectTo;
 using testing_support::ExitedCleanly;
 using testing_support::HoldsWholeEpoch;
 using testing_support::ScopedDeviceDirectory;
+using testing_support::TalkerLaunch;
 using testing_support::TalkerProcess;
 using testing_support::TcpConnection;
 using testing_support::TerminalSide;
@@ -54,6 +55,30 @@ TEST_P(TalkerStopSignal, EndsTheTalkerCleanlyAndRemovesItsLink)
 
 INSTANTIATE_TEST_SUITE_P(Signals, TalkerStopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string("SIG") + sigabbrev_np(info.param); });
+
+// Started with standard input and output closed, the talker's own descriptors must
+// not take their places: what it shows of the far end's bytes would go down the line.
+TEST(TalkerStandardDescriptors, ClosedOnesDoNotSendWhatIsShownBackToTheFarEnd)
+{
+    ScopedDeviceDirectory dir;
+    TalkerLaunch closed;
+    closed.StandardInputAndOutputClosed = true;
+    TalkerProcess talker({"--seed", "1"}, closed);
+    ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
+    TerminalSide far("COM7");
+    far.Write("HELLO-MARKER\r\n");
+    int epochs = 0;
+    const std::string got = far.ReadUntil([&](const std::string& Received) {
+        epochs = 0;
+        for (std::size_t at = Received.find("GGA"); at != std::string::npos; at = Received.find("GGA", at + 1))
+            ++epochs;
+        return epochs >= 3;
+    });
+    EXPECT_GE(epochs, 3);
+    EXPECT_EQ(got.find("HELLO-MARKER"), std::string::npos);
+    talker.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedCleanly(talker.WaitForExit())) << talker.Errors();
+}
 
 TEST(TalkerComLink, ALinkLeftByAKilledTalkerDoesNotStopTheNextOne)
 {

@@ -2,8 +2,15 @@
 
 #include "ComNameUse.h"
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/NetworkName.h"
 
+#include <cerrno>
+#include <optional>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,11 +55,35 @@ Claim ClaimComName(const std::string& Name, bool Replace)
     return claim;
 }
 
+// Holds the links directory for one talker at a time, from looking at a name to
+// linking it: two talkers started together cannot both take it.
+class DirectoryLock {
+public:
+    DirectoryLock()
+    {
+        const fs::path directory = serial::DeviceDirectory();
+        fs::create_directories(directory);
+        FFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FFd < 0)
+            throw fs::filesystem_error("cannot open the links directory", directory,
+                                       std::error_code(errno, std::generic_category()));
+        while (flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~DirectoryLock() { close(FFd); }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+    int FFd = -1;
+};
+
 } // namespace
 
 ComLink::ComLink(const std::string& Name, fs::path Target, bool Replace, std::ostream& Notes)
     : FTarget(std::move(Target))
 {
+    const DirectoryLock lock;
     const Claim claim = ClaimComName(Name, Replace);
     FName = claim.LinkName;
     if (claim.Stale)
@@ -81,13 +112,21 @@ std::string ComLink::Release()
     FReleased = true;
     const fs::path link = LinkPath();
     std::error_code error;
+    std::optional<DirectoryLock> lock;
+    try {
+        lock.emplace();
+    } catch (const fs::filesystem_error&) {
+        // A directory gone from under us: what follows finds nothing to clean up.
+    }
     if (!fs::is_symlink(fs::symlink_status(link, error)) || fs::read_symlink(link, error) != FTarget)
         return FName + " left as it is: it no longer stands for " + FTarget.string();
     try {
-        const fs::path previous = FTakenOver ? link.parent_path() / *FTakenOver : fs::path();
-        if (FTakenOver && fs::exists(previous, error)) {
+        const bool network = FTakenOver && serial::IsNetworkName(FTakenOver->string());
+        const fs::path previous = FTakenOver ? (network ? *FTakenOver : link.parent_path() / *FTakenOver) : fs::path();
+        if (FTakenOver && (network || fs::exists(previous, error))) {
             serial::LinkDevice(FName, *FTakenOver);
-            return FName + " stands for " + previous.lexically_normal().string() + " again";
+            return FName + " stands for " + (network ? previous.string() : previous.lexically_normal().string()) +
+                   " again";
         }
         serial::UnlinkDevice(FName, FTarget);
         return FName + " removed";
@@ -99,6 +138,11 @@ std::string ComLink::Release()
 
 std::string CheckComName(const std::string& Name, bool Replace)
 {
+    const fs::path directory = serial::DeviceDirectory();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(directory, error)) && !fs::is_directory(fs::status(directory, error)))
+        throw ComNameTaken("the links directory " + directory.string() + " is no directory: the talker could not link " +
+                           Name);
     const Claim claim = ClaimComName(Name, Replace);
     if (claim.Now.empty())
         return Name + " stands for nothing: the talker may link it";

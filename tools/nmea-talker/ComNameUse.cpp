@@ -1,6 +1,7 @@
 #include "ComNameUse.h"
 
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/NetworkName.h"
 
 #include <algorithm>
 #include <system_error>
@@ -23,6 +24,10 @@ bool Later(const timespec& A, const timespec& B)
 // linked its number is gone.
 bool StillThere(const fs::path& Link, const fs::path& Target)
 {
+    // Whether a network source is there cannot be told from here: the link is the
+    // user's to keep.
+    if (serial::IsNetworkName(Target.string()))
+        return true;
     struct stat target {};
     struct stat link {};
     if (stat(Target.c_str(), &target) != 0)
@@ -95,7 +100,8 @@ std::string Describe(const ComNameEntry& Entry)
 {
     if (Entry.What == ComNameEntry::Kind::NotALink)
         return KindOfFile(Entry.Path) + ", " + Entry.Path.string();
-    std::string text = Entry.Target.lexically_normal().string();
+    std::string text = serial::IsNetworkName(Entry.Target.string()) ? Entry.Target.string()
+                                                                    : Entry.Target.lexically_normal().string();
     if (Entry.What == ComNameEntry::Kind::LiveLink && Entry.Target.string().starts_with("/dev/pts/"))
         text += ", a pseudo-terminal (another talker's?)";
     return text + " (the link " + Entry.Path.string() + ")";

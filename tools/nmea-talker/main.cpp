@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -97,10 +98,22 @@ int Talk(const Options& Settings)
     return 0;
 }
 
+// Started with standard input, output or error closed, the talker's own descriptors
+// (the signal descriptor, the pseudo-terminal) would take their numbers, and what is
+// meant for standard output would go down the line.
+void KeepStandardDescriptorsTaken()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1)
+            open("/dev/null", O_RDWR); // takes the lowest free number: this one
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    KeepStandardDescriptorsTaken();
     Options settings;
     try {
         settings = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
