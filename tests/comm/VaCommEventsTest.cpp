@@ -48,6 +48,20 @@ protected:
     }
     ~Events() override { Port.Close(); }
 
+    // Keeps what OnError reports, for any thread to add to.
+    void RecordErrors()
+    {
+        Port.OnError = [this](TObject*, std::uint32_t Errors) {
+            std::lock_guard lock(FErrorsMutex);
+            FErrors.push_back(Errors);
+        };
+    }
+    std::vector<std::uint32_t> Errors() const
+    {
+        std::lock_guard lock(FErrorsMutex);
+        return FErrors;
+    }
+
     void LogAllEvents()
     {
         auto log = [this](const char* Name) { return [this, Name](TObject*) { Log.Add(Name); }; };
@@ -68,6 +82,10 @@ protected:
     std::shared_ptr<SimulatedPort> Device = SimulatedPort::Create();
     SimulatedComm Port{Device};
     EventLog Log;
+
+private:
+    mutable std::mutex FErrorsMutex;
+    std::vector<std::uint32_t> FErrors;
 };
 
 TEST_P(Events, DataComesFirstThenTheEventsInTheirOrder)
@@ -108,54 +126,31 @@ TEST_P(Events, AnExceptionInAHandlerGoesToTheCentralHandlerAndTheNextEventIsHand
 
 TEST_P(Events, LineErrorsReachOnErrorWithTheDevicesBits)
 {
-    std::mutex mutex;
-    std::vector<std::uint32_t> errors;
-    Port.OnError = [&](TObject*, std::uint32_t Errors) {
-        std::lock_guard lock(mutex);
-        errors.push_back(Errors);
-    };
+    RecordErrors();
     Port.Open();
     Device->RaiseLineErrors(CE_RXPARITY | CE_OVERRUN);
     Device->SignalEvents(EV_ERR);
-    ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard lock(mutex);
-        return !errors.empty();
-    }));
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(errors, (std::vector<std::uint32_t>{CE_RXPARITY | CE_OVERRUN}));
+    ASSERT_TRUE(WaitUntil([&] { return !Errors().empty(); }));
+    EXPECT_EQ(Errors(), (std::vector<std::uint32_t>{CE_RXPARITY | CE_OVERRUN}));
 }
 
 TEST_P(Events, LineErrorsThatArriveWithDataAreNotLostToTheDataRead)
 {
-    std::mutex mutex;
-    std::vector<std::uint32_t> errors;
-    Port.OnError = [&](TObject*, std::uint32_t Errors) {
-        std::lock_guard lock(mutex);
-        errors.push_back(Errors);
-    };
+    RecordErrors();
     RecordingClient client;
     Port.InsertClient(&client.Link);
     Port.Open();
     Device->RaiseLineErrors(CE_FRAME);
     Device->Receive("x");
     Device->SignalEvents(EV_ERR);
-    ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard lock(mutex);
-        return !errors.empty();
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return !Errors().empty(); }));
     EXPECT_EQ(client.Data(), "x");
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_FRAME});
+    EXPECT_EQ(Errors(), std::vector<std::uint32_t>{CE_FRAME});
 }
 
 TEST_P(Events, LineErrorsKeptAtCloseAreNotReportedAfterTheNextOpen)
 {
-    std::mutex mutex;
-    std::vector<std::uint32_t> errors;
-    Port.OnError = [&](TObject*, std::uint32_t Errors) {
-        std::lock_guard lock(mutex);
-        errors.push_back(Errors);
-    };
+    RecordErrors();
     Port.Open();
     // A status read finds the error and keeps it for OnError; the port closes first.
     Device->RaiseLineErrors(CE_FRAME);
@@ -164,12 +159,8 @@ TEST_P(Events, LineErrorsKeptAtCloseAreNotReportedAfterTheNextOpen)
     Port.Open();
     Device->RaiseLineErrors(CE_OVERRUN);
     Device->SignalEvents(EV_ERR);
-    ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard lock(mutex);
-        return !errors.empty();
-    }));
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_OVERRUN});
+    ASSERT_TRUE(WaitUntil([&] { return !Errors().empty(); }));
+    EXPECT_EQ(Errors(), std::vector<std::uint32_t>{CE_OVERRUN});
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncThreads, Events, testing::Bool(),
