@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <sys/ioctl.h>
 
 using namespace testing_support;
@@ -23,10 +26,16 @@ std::size_t Count(const std::string& Text, const std::string& Part)
     return count;
 }
 
-TEST(TalkerTcpServer, ServesOneClientAtATimeAndTheNextOnceItHasGone)
+// Paced, and as fast as the client takes it (where the talker learns of a client gone
+// from a failed write).
+class TalkerTcpServer : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(TalkerTcpServer, ServesOneClientAtATimeAndTheNextOnceItHasGone)
 {
     ScopedDeviceDirectory devices;
-    TalkerProcess talker({"--seed", "5", "--rate", "5", "--tcp-listen", "0"});
+    std::vector<std::string> arguments = GetParam();
+    arguments.insert(arguments.end(), {"--tcp-listen", "0"});
+    TalkerProcess talker(arguments);
     const auto server = serial::ParseNetworkName(talker.WaitForDevice().value_or(""));
     ASSERT_TRUE(server) << talker.Errors();
     const std::uint16_t port = server->Endpoint.Port;
@@ -44,5 +53,12 @@ TEST(TalkerTcpServer, ServesOneClientAtATimeAndTheNextOnceItHasGone)
     first.Close();
     EXPECT_TRUE(HoldsWholeEpoch(ReadUntil(second.Fd(), HoldsWholeEpoch))) << talker.Errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Pacing, TalkerTcpServer,
+                         testing::Values(std::vector<std::string>{"--seed", "5", "--rate", "5"},
+                                         std::vector<std::string>{"--seed", "5", "--flood"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& Info) {
+                             return Info.param.back() == "--flood" ? std::string("Flood") : std::string("Paced");
+                         });
 
 } // namespace

@@ -155,7 +155,9 @@ void Talker::WriteOrDrop(const char* Data, std::size_t Size)
 {
     // EAGAIN: the far end is open but does not read and its queue is full.
     const int error = write(FLine.Fd(), Data, Size) < 0 ? errno : 0;
-    if (error != 0 && error != EAGAIN && error != EINTR && !PeerAway(error))
+    if (PeerAway(error))
+        LookAtFarEnd();
+    else if (error != 0 && error != EAGAIN && error != EINTR)
         Fail(error, "cannot write to " + FLine.DevicePath().string());
 }
 
@@ -165,7 +167,10 @@ std::size_t Talker::WriteSome(const char* Data, std::size_t Size)
     if (n >= 0)
         return static_cast<std::size_t>(n);
     const int error = errno;
-    if (error != EAGAIN && error != EINTR && !PeerAway(error))
+    // A peer gone is noticed now: the line it kept writable would be polled in vain.
+    if (PeerAway(error))
+        LookAtFarEnd();
+    else if (error != EAGAIN && error != EINTR)
         Fail(error, "cannot write to " + FLine.DevicePath().string());
     return 0;
 }
