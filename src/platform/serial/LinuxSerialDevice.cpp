@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -99,7 +98,7 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& Pa
 }
 
 LinuxSerialDevice::LinuxSerialDevice(int Fd, std::string Path)
-    : FFd(Fd), FPath(std::move(Path)), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : FFd(Fd), FPath(std::move(Path))
 {
 }
 
@@ -112,37 +111,13 @@ LinuxSerialDevice::~LinuxSerialDevice()
     tcflush(FFd, TCOFLUSH);
     ioctl(FFd, TIOCNXCL);
     close(FFd); // also drops the flock
-    close(FWakeFd);
 }
 
-bool LinuxSerialDevice::SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize)
+void LinuxSerialDevice::EventMaskSetLocked()
 {
-    // The kernel's tty queues have fixed sizes; the recommended sizes are kept for the
-    // "80 % full" event and the queue queries.
-    std::lock_guard lock(FMutex);
-    FInputSize = InputSize;
-    FOutputSize = OutputSize;
-    FInput.SetCapacity(InputSize);
-    return true;
-}
-
-bool LinuxSerialDevice::SetTimeouts(const Timeouts& Value)
-{
-    std::lock_guard lock(FMutex);
-    FTimeouts = Value;
-    return true;
-}
-
-bool LinuxSerialDevice::SetEventMask(std::uint32_t Mask)
-{
-    std::lock_guard lock(FMutex);
-    FEventMask = Mask;
-    FPendingEvents &= Mask;
-    // Changes from here on are what the events report.
     ReadCounters(FCounters);
     if (FModemLinesSupported && ioctl(FFd, TIOCMGET, &FModemLines) != 0)
         FModemLinesSupported = false;
-    return true;
 }
 
 bool LinuxSerialDevice::Purge(std::uint32_t Flags)
@@ -285,18 +260,15 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         // Data announced before the device went has been read meanwhile.
         if (FGone && FInput.Size() == 0)
             FPendingEvents &= ~receiveDataEvents;
-        if (FPendingEvents & FEventMask) {
-            Mask = FPendingEvents & FEventMask;
-            FPendingEvents &= ~Mask;
+        if (TakeEventsLocked(Mask))
             return true;
-        }
         if (FGone)
             return Fail(EIO);
         // Wait for data only while the events want it and the queue has room: data
         // left in the driver would otherwise wake the wait at once, again and again.
         const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
         const int timeout = WatchesDrain() ? drainPollMs : (WatchesModemLines() ? modemPollMs : -1);
-        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {FWakeFd, POLLIN, 0}};
+        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {WakeFd(), POLLIN, 0}};
         lock.unlock();
         const int ready = poll(fds, 3, timeout);
         const int pollError = errno;
@@ -307,11 +279,8 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
             Mask = 0;
             return true;
         }
-        if (fds[2].revents) {
-            std::uint64_t drained;
-            while (::read(FWakeFd, &drained, sizeof drained) > 0) {
-            }
-        }
+        if (fds[2].revents)
+            ClearWake();
         if (fds[1].revents & POLLIN)
             PullLocked();
         // A hung-up device reports so on every poll: it is not polled again.
@@ -376,9 +345,7 @@ bool LinuxSerialDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& D
 {
     auto* out = static_cast<char*>(Buffer);
     std::lock_guard lock(FMutex);
-    if (FInput.Room() == 0)
-        WakeWaiter(); // it stopped waiting for data while the queue was full
-    Done = FInput.Take(out, Count);
+    Done = TakeInputLocked(out, Count);
     // Beyond the queue, read straight from the driver into the caller's buffer.
     while (Done < Count) {
         const int kept = ReadDriverLocked(out + Done, Count - Done);
@@ -444,25 +411,10 @@ int LinuxSerialDevice::ReadDriverLocked(char* Into, std::uint32_t Max)
     }
 }
 
-void LinuxSerialDevice::NoteReceivedLocked(std::uint32_t Count, bool EventChar)
-{
-    if (Count == 0)
-        return;
-    FPendingEvents |= EV_RXCHAR;
-    if (EventChar)
-        FPendingEvents |= EV_RXFLAG;
-    FPendingEvents &= FEventMask;
-}
-
 bool LinuxSerialDevice::HungUpLocked() const
 {
     pollfd state{FFd, 0, 0};
     return poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR | POLLNVAL));
-}
-
-bool LinuxSerialDevice::InputNearlyFullLocked() const
-{
-    return static_cast<std::uint64_t>(FInput.Size()) * 5 >= static_cast<std::uint64_t>(FInput.Capacity()) * 4;
 }
 
 bool LinuxSerialDevice::ReadCounters(Counters& Result)
@@ -532,12 +484,6 @@ bool LinuxSerialDevice::WatchesModemLines() const
     return (FEventMask & modemEvents) && !FGone && (FCountersSupported || FModemLinesSupported);
 }
 
-void LinuxSerialDevice::WakeWaiter()
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(FWakeFd, &one, sizeof one);
-}
-
 bool LinuxSerialDevice::DsrOff()
 {
     if (!(FBlock.Flags & fDsrSensitivity))
@@ -565,11 +511,7 @@ bool LinuxSerialDevice::GetModemStatus(std::uint32_t& Status)
 
 bool LinuxSerialDevice::GetProperties(CommProperties& Result)
 {
-    Result = CommProperties();
-    Result.wPacketLength = sizeof(CommProperties);
-    Result.wPacketVersion = 2;
-    Result.dwServiceMask = SP_SERIALCOMM;
-    Result.dwMaxBaud = BAUD_USER;
+    StartProperties(Result);
     Result.dwProvSubType = PST_RS232;
     Result.dwProvCapabilities = PCF_RTSCTS | PCF_RLSD | PCF_PARITY_CHECK | PCF_XONXOFF | PCF_SETXCHAR |
                                 PCF_INTTIMEOUTS | PCF_SPECIALCHARS;
@@ -579,9 +521,6 @@ bool LinuxSerialDevice::GetProperties(CommProperties& Result)
     Result.wSettableData = DATABITS_5 | DATABITS_6 | DATABITS_7 | DATABITS_8;
     Result.wSettableStopParity =
         STOPBITS_10 | STOPBITS_15 | STOPBITS_20 | PARITY_NONE | PARITY_ODD | PARITY_EVEN | PARITY_MARK | PARITY_SPACE;
-    std::lock_guard lock(FMutex);
-    Result.dwCurrentTxQueue = FOutputSize;
-    Result.dwCurrentRxQueue = FInputSize;
     return true;
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "InputQueue.h"
-#include "SerialDevice.h"
+#include "QueuedDevice.h"
 
 #include <array>
-#include <mutex>
 
 namespace serial {
 
 // A serial device of the running Linux system: a UART, a USB adapter or a
 // pseudo-terminal, driven through termios and ioctl.
-class LinuxSerialDevice final : public Device {
+class LinuxSerialDevice final : public QueuedDevice {
 public:
     // Opens Path exclusively; nullptr with LastError set on failure.
     static std::unique_ptr<LinuxSerialDevice> Open(const std::string& Path);
@@ -19,9 +17,6 @@ public:
     const std::string& Path() const noexcept override { return FPath; }
     int Fd() const noexcept { return FFd; }
 
-    bool SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize) override;
-    bool SetTimeouts(const Timeouts& Value) override;
-    bool SetEventMask(std::uint32_t Mask) override;
     bool Purge(std::uint32_t Flags) override;
     bool EscapeFunction(std::uint32_t Function) override;
     bool ReadStatus(Status& Result) override;
@@ -41,6 +36,8 @@ private:
 
     LinuxSerialDevice(int Fd, std::string Path);
 
+    // Changes from the mask's setting on are what the events report.
+    void EventMaskSetLocked() override;
     void ApplyModemLines(const DeviceControlBlock& Block);
     bool SetRs485(bool Enable);
 
@@ -51,19 +48,13 @@ private:
     // (0 when all were dropped), -1 when nothing more waits or the device went
     // earlier, or -2 when this read failed (FGone set now, LastError its error).
     int ReadDriverLocked(char* Into, std::uint32_t Max);
-    // Adds received bytes (already read from the driver) to what the events report.
-    void NoteReceivedLocked(std::uint32_t Count, bool EventChar);
     // Whether the device has hung up (an empty read looks the same).
     bool HungUpLocked() const;
-    // Whether the input queue holds 80 % of its capacity or more.
-    bool InputNearlyFullLocked() const;
     // Turns changed driver counters into line errors and events.
     void CheckCountersLocked();
     void CheckModemLinesLocked();
     bool ReadCounters(Counters& Result);
     bool DsrOff();
-    // Makes a wait in progress look again at what it waits for.
-    void WakeWaiter();
     bool WatchesModemLines() const;
     // After a write, EV_TXEMPTY waits for the driver's output queue to run empty.
     bool WatchesDrain() const;
@@ -71,20 +62,12 @@ private:
 
     int FFd;
     std::string FPath;
-    int FWakeFd;
-    std::mutex FMutex;
-    std::uint32_t FInputSize = 0;
-    std::uint32_t FOutputSize = 0;
-    std::uint32_t FEventMask = 0;
-    Timeouts FTimeouts;
     // What termios has no place for (limits, DSR flow, DTR/RTS modes, characters)
     // is kept from the last block written.
     DeviceControlBlock FBlock = DefaultDeviceControlBlock();
     bool FHardwareFlow = false;
     bool FRs485 = false;
 
-    InputQueue FInput;
-    std::uint32_t FPendingEvents = 0;
     std::uint32_t FErrors = 0;
     // Set once the device hung up (unplugged, far side closed): it is not polled again.
     bool FGone = false;

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -28,38 +27,13 @@ constexpr std::uint32_t PST_TCPIP_TELNET = 0x00000102;
 } // namespace
 
 NetworkDevice::NetworkDevice(int Fd, std::string Path)
-    : FFd(Fd), FPath(std::move(Path)), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), FScratch(receiveBufferSize)
+    : FFd(Fd), FPath(std::move(Path)), FScratch(receiveBufferSize)
 {
 }
 
 NetworkDevice::~NetworkDevice()
 {
     close(FFd);
-    close(FWakeFd);
-}
-
-bool NetworkDevice::SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize)
-{
-    std::lock_guard lock(FMutex);
-    FInputSize = InputSize;
-    FOutputSize = OutputSize;
-    FInput.SetCapacity(InputSize);
-    return true;
-}
-
-bool NetworkDevice::SetTimeouts(const Timeouts& Value)
-{
-    std::lock_guard lock(FMutex);
-    FTimeouts = Value;
-    return true;
-}
-
-bool NetworkDevice::SetEventMask(std::uint32_t Mask)
-{
-    std::lock_guard lock(FMutex);
-    FEventMask = Mask;
-    FPendingEvents &= Mask;
-    return true;
 }
 
 bool NetworkDevice::Purge(std::uint32_t Flags)
@@ -135,20 +109,13 @@ bool NetworkDevice::GetModemStatus(std::uint32_t& Status)
 
 bool NetworkDevice::GetProperties(CommProperties& Result)
 {
-    Result = CommProperties();
-    Result.wPacketLength = sizeof(CommProperties);
-    Result.wPacketVersion = 2;
-    Result.dwServiceMask = SP_SERIALCOMM;
-    Result.dwMaxBaud = BAUD_USER;
+    StartProperties(Result);
     Result.dwProvSubType = PST_TCPIP_TELNET;
     // Reads return what is waiting; the event character and null stripping are done
     // here. Nothing of a line can be set.
     Result.dwProvCapabilities = PCF_INTTIMEOUTS | PCF_SPECIALCHARS;
     Result.wSettableData = DATABITS_8;
     Result.wSettableStopParity = STOPBITS_10 | PARITY_NONE;
-    std::lock_guard lock(FMutex);
-    Result.dwCurrentTxQueue = FOutputSize;
-    Result.dwCurrentRxQueue = FInputSize;
     return true;
 }
 
@@ -156,17 +123,14 @@ bool NetworkDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
 {
     std::unique_lock lock(FMutex);
     for (;;) {
-        if (FPendingEvents & FEventMask) {
-            Mask = FPendingEvents & FEventMask;
-            FPendingEvents &= ~Mask;
+        if (TakeEventsLocked(Mask))
             return true;
-        }
         if (FGone)
             return Fail(EIO);
         // Wait for data only while the events want it and the queue has room: data
         // left in the socket would otherwise wake the wait at once, again and again.
         const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
-        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {FWakeFd, POLLIN, 0}};
+        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {WakeFd(), POLLIN, 0}};
         lock.unlock();
         const int ready = poll(fds, 3, -1);
         const int pollError = errno;
@@ -177,11 +141,8 @@ bool NetworkDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
             Mask = 0;
             return true;
         }
-        if (fds[2].revents) {
-            std::uint64_t drained;
-            while (::read(FWakeFd, &drained, sizeof drained) > 0) {
-            }
-        }
+        if (fds[2].revents)
+            ClearWake();
         if (fds[1].revents & POLLIN)
             PullLocked();
         // A broken connection reports so on every poll: it is not polled again.
@@ -194,9 +155,7 @@ bool NetworkDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done)
 {
     auto* out = static_cast<char*>(Buffer);
     std::lock_guard lock(FMutex);
-    if (FInput.Room() == 0)
-        WakeWaiter(); // it stopped waiting for data while the queue was full
-    Done = FInput.Take(out, Count);
+    Done = TakeInputLocked(out, Count);
     while (Done < Count) {
         const Receipt receipt = PullOnceLocked();
         if (receipt == Receipt::Failed && Done == 0)
@@ -230,19 +189,10 @@ NetworkDevice::Receipt NetworkDevice::PullOnceLocked()
     const std::uint32_t kept = InputQueue::Filter(FScratch.data(), static_cast<std::uint32_t>(count), FBlock, eventChar);
     FInput.Append(FScratch.data(), kept);
     NoteReceivedLocked(kept, eventChar);
+    // Unlike a serial device's, reported by every arrival that finds the queue this full.
+    if (kept > 0 && InputNearlyFullLocked())
+        FPendingEvents |= EV_RX80FULL & FEventMask;
     return receipt;
-}
-
-void NetworkDevice::NoteReceivedLocked(std::uint32_t Count, bool EventChar)
-{
-    if (Count == 0)
-        return;
-    FPendingEvents |= EV_RXCHAR;
-    if (EventChar)
-        FPendingEvents |= EV_RXFLAG;
-    if (FInput.Size() * 5 >= FInput.Capacity() * 4)
-        FPendingEvents |= EV_RX80FULL;
-    FPendingEvents &= FEventMask;
 }
 
 bool NetworkDevice::Write(const void* Data, std::uint32_t Count, std::uint32_t& Done)
@@ -267,12 +217,6 @@ bool NetworkDevice::Write(const void* Data, std::uint32_t Count, std::uint32_t& 
 Device::PollTarget NetworkDevice::WritableWait() const
 {
     return {FFd, POLLOUT};
-}
-
-void NetworkDevice::WakeWaiter()
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(FWakeFd, &one, sizeof one);
 }
 
 } // namespace serial

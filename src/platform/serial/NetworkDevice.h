@@ -1,10 +1,8 @@
 #pragma once
 
-#include "InputQueue.h"
-#include "SerialDevice.h"
+#include "QueuedDevice.h"
 
 #include <cstddef>
-#include <mutex>
 #include <vector>
 
 namespace serial {
@@ -13,17 +11,12 @@ namespace serial {
 // bytes go through the same input queue and events as a serial device's; the line
 // configuration is kept as written, since a network has no line to apply it to, and
 // modem lines and the other line functions fail as on a pseudo-terminal (ENOTTY).
-class NetworkDevice : public Device {
+class NetworkDevice : public QueuedDevice {
 public:
     ~NetworkDevice() override;
-    NetworkDevice(const NetworkDevice&) = delete;
-    NetworkDevice& operator=(const NetworkDevice&) = delete;
 
     const std::string& Path() const noexcept override { return FPath; }
 
-    bool SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize) override;
-    bool SetTimeouts(const Timeouts& Value) override;
-    bool SetEventMask(std::uint32_t Mask) override;
     bool Purge(std::uint32_t Flags) override;
     bool EscapeFunction(std::uint32_t Function) override;
     bool ReadStatus(Status& Result) override;
@@ -68,22 +61,11 @@ private:
     // Runs with the lock held. One receive into the input queue; what it gave.
     Receipt PullOnceLocked();
     void PullLocked();
-    void NoteReceivedLocked(std::uint32_t Count, bool EventChar);
-    // Makes a wait in progress look again at what it waits for.
-    void WakeWaiter();
 
     int FFd;
     std::string FPath;
-    int FWakeFd;
-    std::mutex FMutex;
-    std::uint32_t FInputSize = 0;
-    std::uint32_t FOutputSize = 0;
-    std::uint32_t FEventMask = 0;
-    Timeouts FTimeouts;
     DeviceControlBlock FBlock = DefaultDeviceControlBlock();
-    InputQueue FInput;
     std::vector<char> FScratch;
-    std::uint32_t FPendingEvents = 0;
     std::uint32_t FErrors = 0;
     // Set once the source has ended (the peer closed, the connection broke): the
     // socket is not polled again.
