@@ -134,6 +134,63 @@ TEST_F(NetworkPort, ThePeerClosingEndsReceivingWithoutSpinningAndThePortOpensAga
     EXPECT_TRUE(Received("$GPRMC,again*00\r\n"));
 }
 
+// After the peer has closed and what it sent has been read, reads and status queries
+// fail as on a serial device that went away, and a wait without limit ends.
+TEST_F(NetworkPort, ReadsAfterThePeerClosedFailAndAWaitWithoutLimitEnds)
+{
+    TcpListener server;
+    Devices.Link("COM20", server.Url());
+    Port.RemoveClient(&Client.Link);
+    Port.SetMonitorEvents({}); // the program reads for itself
+    Port.Open();
+    {
+        TcpConnection peer = server.Accept();
+        peer.Send("abc");
+        ASSERT_TRUE(WaitUntil([&] { return Port.ReadBufUsed() == 3; }));
+    }
+    std::string got;
+    ASSERT_TRUE(WaitUntil([&] {
+        got += Port.ReadText();
+        return got.size() >= 3;
+    }));
+    EXPECT_EQ(got, "abc");
+    EXPECT_FALSE(Port.WaitChar(-1));
+    try {
+        Port.ReadBufUsed();
+        ADD_FAILURE() << "no error";
+    } catch (const EVaCommError& e) {
+        EXPECT_EQ(e.Message(), "Error retrieving statistics (5), Input/output error");
+    }
+}
+
+// "80 % full" once, when an arrival crosses the mark, as on a serial device.
+TEST_F(NetworkPort, EightyPercentFullIsReportedOnceWhenCrossed)
+{
+    TcpListener server;
+    Devices.Link("COM20", server.Url());
+    Port.RemoveClient(&Client.Link);
+    Port.SetMonitorEvents({ceRxChar, ceRxFlag, ceRx80Full});
+    Port.EventChars()->SetEventChar('!');
+    int reports = 0;
+    bool sentinel = false;
+    Port.OnRx80Full = [&](TObject*) { ++reports; };
+    Port.OnRxFlag = [&](TObject*) { sentinel = true; };
+    Port.Open(); // nobody reads: what arrives stays in the 4096-byte queue
+    TcpConnection peer = server.Accept();
+    std::size_t sent = 0;
+    const auto arrive = [&](const std::string& Bytes) {
+        peer.Send(Bytes);
+        sent += Bytes.size();
+        ASSERT_TRUE(WaitUntil([&] { return Port.ReadBufUsed() == static_cast<int>(sent); }));
+    };
+    arrive(std::string(3500, 'a'));
+    for (int i = 0; i < 5; ++i)
+        arrive(std::string(50, 'b'));
+    arrive("!");
+    ASSERT_TRUE(WaitUntil([&] { return sentinel; }));
+    EXPECT_EQ(reports, 1);
+}
+
 TEST_F(NetworkPort, UdpAnswersTheLastSenderAndAWriteBeforeAnyFailsAsWritesFail)
 {
     UdpPeer peer;

@@ -161,7 +161,10 @@ bool LinuxSerialDevice::ReadStatus(Status& Result)
     int waiting = 0;
     {
         std::lock_guard lock(FMutex);
+        const std::uint32_t announced = FPendingEvents;
         PullLocked();
+        if (FPendingEvents & ~announced)
+            WakeWaiter(); // the event wait no longer sees in the driver what came
         Result.Errors = FErrors;
         FErrors = 0;
         // Once the device is gone and what it sent has been read, there is no
@@ -369,11 +372,7 @@ void LinuxSerialDevice::PullLocked()
         const int kept = ReadDriverLocked(chunk, std::min<std::uint32_t>(sizeof chunk, FInput.Room()));
         if (kept < 0)
             break;
-        const bool belowMark = !InputNearlyFullLocked();
-        FInput.Append(chunk, static_cast<std::uint32_t>(kept));
-        // "80 % full" is reported once, by the arrival that crosses the mark.
-        if (belowMark && InputNearlyFullLocked())
-            FPendingEvents |= EV_RX80FULL & FEventMask;
+        AppendInputLocked(chunk, static_cast<std::uint32_t>(kept));
     }
     CheckCountersLocked();
 }

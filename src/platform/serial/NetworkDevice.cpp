@@ -75,13 +75,22 @@ bool NetworkDevice::ReadStatus(Status& Result)
 {
     Result = Status();
     std::lock_guard lock(FMutex);
+    // Also learns that the peer has gone, for a port that has no event thread.
+    const std::uint32_t announced = FPendingEvents;
+    PullLocked();
+    if (FPendingEvents & ~announced)
+        WakeWaiter(); // the event wait no longer sees in the socket what came
+    Result.Errors = FErrors;
+    FErrors = 0;
+    // Once the source is gone and what it sent has been read, there is no status
+    // left to give, as for a serial device that went away.
+    if (FGone && FInput.Size() == 0)
+        return Fail(EIO);
     int waiting = 0;
     if (!FGone && ioctl(FFd, FIONREAD, &waiting) != 0)
         waiting = 0;
     Result.InQueue = FInput.Size() + static_cast<std::uint32_t>(std::max(waiting, 0));
     Result.OutQueue = FGone ? 0 : UnsentLocked();
-    Result.Errors = FErrors;
-    FErrors = 0;
     return true;
 }
 
@@ -123,6 +132,9 @@ bool NetworkDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
 {
     std::unique_lock lock(FMutex);
     for (;;) {
+        // Data announced before the source went has been read meanwhile.
+        if (FGone && FInput.Size() == 0)
+            FPendingEvents &= ~receiveEvents;
         if (TakeEventsLocked(Mask))
             return true;
         if (FGone)
@@ -164,6 +176,9 @@ bool NetworkDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done)
             break;
         Done += FInput.Take(out + Done, Count - Done);
     }
+    // Nothing left of a source that went away: a failure, not an empty read.
+    if (Done == 0 && Count > 0 && FGone)
+        return Fail(EIO);
     return true;
 }
 
@@ -187,11 +202,8 @@ NetworkDevice::Receipt NetworkDevice::PullOnceLocked()
     // A datagram goes into the queue whole, even where that takes it past its size.
     bool eventChar = false;
     const std::uint32_t kept = InputQueue::Filter(FScratch.data(), static_cast<std::uint32_t>(count), FBlock, eventChar);
-    FInput.Append(FScratch.data(), kept);
+    AppendInputLocked(FScratch.data(), kept);
     NoteReceivedLocked(kept, eventChar);
-    // Unlike a serial device's, reported by every arrival that finds the queue this full.
-    if (kept > 0 && InputNearlyFullLocked())
-        FPendingEvents |= EV_RX80FULL & FEventMask;
     return receipt;
 }
 

@@ -67,6 +67,14 @@ bool QueuedDevice::InputNearlyFullLocked() const
     return static_cast<std::uint64_t>(FInput.Size()) * 5 >= static_cast<std::uint64_t>(FInput.Capacity()) * 4;
 }
 
+void QueuedDevice::AppendInputLocked(const char* Data, std::uint32_t Count)
+{
+    const bool belowMark = !InputNearlyFullLocked();
+    FInput.Append(Data, Count);
+    if (belowMark && InputNearlyFullLocked())
+        FPendingEvents |= EV_RX80FULL & FEventMask;
+}
+
 std::uint32_t QueuedDevice::TakeInputLocked(char* Buffer, std::uint32_t Count)
 {
     if (FInput.Room() == 0)

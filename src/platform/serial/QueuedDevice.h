@@ -31,6 +31,9 @@ protected:
     void NoteReceivedLocked(std::uint32_t Count, bool EventChar);
     // Whether the input queue holds 80 % of its capacity or more.
     bool InputNearlyFullLocked() const;
+    // Appends received bytes to the queue; "80 % full" is reported once, by the
+    // arrival that crosses the mark.
+    void AppendInputLocked(const char* Data, std::uint32_t Count);
     // Moves up to Count queued bytes to Buffer; returns how many.
     std::uint32_t TakeInputLocked(char* Buffer, std::uint32_t Count);
     // Starts Result anew with what all devices report alike, the queue sizes among it.

@@ -96,8 +96,9 @@ TEST(TcpDevice, WhatCameBeforeThePeerClosedIsReadThenTheWaitReportsTheHangUp)
     EXPECT_EQ(WaitEventWithin(*device), std::nullopt) << "a hung-up source reports no more events";
     std::uint32_t done = 1;
     char byte;
-    EXPECT_TRUE(device->Read(&byte, 1, done));
+    EXPECT_FALSE(device->Read(&byte, 1, done)) << "nothing is left of a source that went away";
     EXPECT_EQ(done, 0u);
+    EXPECT_EQ(GetLastError(), EIO);
 }
 
 TEST(TcpDevice, TheLineSettingIsKeptAsWritten)
