@@ -41,7 +41,6 @@ constexpr int readFailed = -2;
 constexpr int drainPollMs = 10;
 
 constexpr std::uint32_t receiveEvents = EV_RXCHAR | EV_RXFLAG | EV_RX80FULL | EV_ERR | EV_BREAK;
-constexpr std::uint32_t receiveDataEvents = EV_RXCHAR | EV_RXFLAG | EV_RX80FULL;
 constexpr std::uint32_t modemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 
 // A rate the driver could only approach this closely is what a UART would call the
@@ -161,16 +160,8 @@ bool LinuxSerialDevice::ReadStatus(Status& Result)
     int waiting = 0;
     {
         std::lock_guard lock(FMutex);
-        const std::uint32_t announced = FPendingEvents;
-        PullLocked();
-        if (FPendingEvents & ~announced)
-            WakeWaiter(); // the event wait no longer sees in the driver what came
-        Result.Errors = FErrors;
-        FErrors = 0;
-        // Once the device is gone and what it sent has been read, there is no
-        // status left to give: so a program that polls learns of it.
-        if (FGone && FInput.Size() == 0)
-            return Fail(EIO);
+        if (!PullForStatusLocked(Result.Errors))
+            return false;
         if (!FGone && ioctl(FFd, FIONREAD, &waiting) != 0)
             return Fail();
         // What the queue had no room for still counts as waiting.
@@ -260,9 +251,6 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
     for (;;) {
         if (WatchesDrain())
             CheckDrainLocked();
-        // Data announced before the device went has been read meanwhile.
-        if (FGone && FInput.Size() == 0)
-            FPendingEvents &= ~receiveDataEvents;
         if (TakeEventsLocked(Mask))
             return true;
         if (FGone)
@@ -271,23 +259,14 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         // left in the driver would otherwise wake the wait at once, again and again.
         const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
         const int timeout = WatchesDrain() ? drainPollMs : (WatchesModemLines() ? modemPollMs : -1);
-        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {WakeFd(), POLLIN, 0}};
-        lock.unlock();
-        const int ready = poll(fds, 3, timeout);
-        const int pollError = errno;
-        lock.lock();
-        if (ready < 0 && pollError != EINTR)
-            return Fail(pollError);
-        if (fds[0].revents) {
-            Mask = 0;
-            return true;
+        short deviceEvents = 0;
+        switch (PollOnceLocked(lock, CancelFd, FFd, wantData, timeout, deviceEvents)) {
+        case Poll::Failed: return false;
+        case Poll::Cancelled: Mask = 0; return true;
+        case Poll::Polled: break;
         }
-        if (fds[2].revents)
-            ClearWake();
-        if (fds[1].revents & POLLIN)
-            PullLocked();
         // A hung-up device reports so on every poll: it is not polled again.
-        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+        if (deviceEvents & (POLLHUP | POLLERR | POLLNVAL))
             FGone = true;
         if (WatchesModemLines())
             CheckModemLinesLocked();

@@ -43,7 +43,7 @@ private:
 
     // All below run with FMutex held.
     // Moves what the driver holds into the input queue, as far as it has room.
-    void PullLocked();
+    void PullLocked() override;
     // One read from the driver into Into, filtered as the block says: the bytes kept
     // (0 when all were dropped), -1 when nothing more waits or the device went
     // earlier, or -2 when this read failed (FGone set now, LastError its error).
@@ -68,9 +68,6 @@ private:
     bool FHardwareFlow = false;
     bool FRs485 = false;
 
-    std::uint32_t FErrors = 0;
-    // Set once the device hung up (unplugged, far side closed): it is not polled again.
-    bool FGone = false;
     bool FCountersSupported = true;
     Counters FCounters{};
     bool FModemLinesSupported = true;

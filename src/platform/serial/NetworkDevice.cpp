@@ -76,16 +76,8 @@ bool NetworkDevice::ReadStatus(Status& Result)
     Result = Status();
     std::lock_guard lock(FMutex);
     // Also learns that the peer has gone, for a port that has no event thread.
-    const std::uint32_t announced = FPendingEvents;
-    PullLocked();
-    if (FPendingEvents & ~announced)
-        WakeWaiter(); // the event wait no longer sees in the socket what came
-    Result.Errors = FErrors;
-    FErrors = 0;
-    // Once the source is gone and what it sent has been read, there is no status
-    // left to give, as for a serial device that went away.
-    if (FGone && FInput.Size() == 0)
-        return Fail(EIO);
+    if (!PullForStatusLocked(Result.Errors))
+        return false;
     int waiting = 0;
     if (!FGone && ioctl(FFd, FIONREAD, &waiting) != 0)
         waiting = 0;
@@ -132,9 +124,6 @@ bool NetworkDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
 {
     std::unique_lock lock(FMutex);
     for (;;) {
-        // Data announced before the source went has been read meanwhile.
-        if (FGone && FInput.Size() == 0)
-            FPendingEvents &= ~receiveEvents;
         if (TakeEventsLocked(Mask))
             return true;
         if (FGone)
@@ -142,23 +131,14 @@ bool NetworkDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         // Wait for data only while the events want it and the queue has room: data
         // left in the socket would otherwise wake the wait at once, again and again.
         const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
-        pollfd fds[3] = {{CancelFd, POLLIN, 0}, {FFd, static_cast<short>(wantData ? POLLIN : 0), 0}, {WakeFd(), POLLIN, 0}};
-        lock.unlock();
-        const int ready = poll(fds, 3, -1);
-        const int pollError = errno;
-        lock.lock();
-        if (ready < 0 && pollError != EINTR)
-            return Fail(pollError);
-        if (fds[0].revents) {
-            Mask = 0;
-            return true;
+        short deviceEvents = 0;
+        switch (PollOnceLocked(lock, CancelFd, FFd, wantData, -1, deviceEvents)) {
+        case Poll::Failed: return false;
+        case Poll::Cancelled: Mask = 0; return true;
+        case Poll::Polled: break;
         }
-        if (fds[2].revents)
-            ClearWake();
-        if (fds[1].revents & POLLIN)
-            PullLocked();
         // A broken connection reports so on every poll: it is not polled again.
-        if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) && EndedByPollError(fds[1].revents))
+        if ((deviceEvents & (POLLERR | POLLHUP | POLLNVAL)) && EndedByPollError(deviceEvents))
             FGone = true;
     }
 }

@@ -60,16 +60,12 @@ protected:
 private:
     // Runs with the lock held. One receive into the input queue; what it gave.
     Receipt PullOnceLocked();
-    void PullLocked();
+    void PullLocked() override;
 
     int FFd;
     std::string FPath;
     DeviceControlBlock FBlock = DefaultDeviceControlBlock();
     std::vector<char> FScratch;
-    std::uint32_t FErrors = 0;
-    // Set once the source has ended (the peer closed, the connection broke): the
-    // socket is not polled again.
-    bool FGone = false;
 };
 
 } // namespace serial

@@ -1,7 +1,11 @@
 #include "QueuedDevice.h"
 
 #include "SerialConstants.h"
+#include "platform/core/SystemError.h"
 
+#include <cerrno>
+
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -45,6 +49,9 @@ bool QueuedDevice::SetEventMask(std::uint32_t Mask)
 
 bool QueuedDevice::TakeEventsLocked(std::uint32_t& Mask)
 {
+    // Data announced before the device went has been read meanwhile.
+    if (DrainedAfterGoneLocked())
+        FPendingEvents &= ~(EV_RXCHAR | EV_RXFLAG | EV_RX80FULL);
     if (!(FPendingEvents & FEventMask))
         return false;
     Mask = FPendingEvents & FEventMask;
@@ -92,6 +99,45 @@ void QueuedDevice::StartProperties(CommProperties& Result)
     std::lock_guard lock(FMutex);
     Result.dwCurrentTxQueue = FOutputSize;
     Result.dwCurrentRxQueue = FInputSize;
+}
+
+bool QueuedDevice::PullForStatusLocked(std::uint32_t& Errors)
+{
+    const std::uint32_t announced = FPendingEvents;
+    PullLocked();
+    if (FPendingEvents & ~announced)
+        WakeWaiter();
+    Errors = FErrors;
+    FErrors = 0;
+    // So a program that polls learns that the device has gone.
+    if (DrainedAfterGoneLocked()) {
+        SetLastError(EIO);
+        return false;
+    }
+    return true;
+}
+
+QueuedDevice::Poll QueuedDevice::PollOnceLocked(std::unique_lock<std::mutex>& Lock, int CancelFd, int Fd,
+                                                bool WantData, int TimeoutMs, short& DeviceEvents)
+{
+    pollfd fds[3] = {{CancelFd, POLLIN, 0}, {Fd, static_cast<short>(WantData ? POLLIN : 0), 0}, {FWakeFd, POLLIN, 0}};
+    Lock.unlock();
+    const int ready = poll(fds, 3, TimeoutMs);
+    const int pollError = errno;
+    Lock.lock();
+    DeviceEvents = 0;
+    if (ready < 0 && pollError != EINTR) {
+        SetLastError(pollError);
+        return Poll::Failed;
+    }
+    if (fds[0].revents)
+        return Poll::Cancelled;
+    if (fds[2].revents)
+        ClearWake();
+    if (fds[1].revents & POLLIN)
+        PullLocked();
+    DeviceEvents = fds[1].revents;
+    return Poll::Polled;
 }
 
 void QueuedDevice::WakeWaiter()

@@ -41,19 +41,41 @@ protected:
     // Lets a device note more when the event mask was set.
     virtual void EventMaskSetLocked() {}
 
+    // Moves what the device holds into the input queue, as far as it has room.
+    virtual void PullLocked() = 0;
+    // For a status read: takes in what came (waking the event wait, which no longer
+    // sees it at the device) and hands over the line errors. False, with EIO, once
+    // the device has gone and what it sent has been read.
+    bool PullForStatusLocked(std::uint32_t& Errors);
+    // Whether the device has gone and nothing it sent is left to read.
+    bool DrainedAfterGoneLocked() const { return FGone && FInput.Size() == 0; }
+
+    // One step of an event wait: polls the cancel descriptor, the device descriptor
+    // Fd (for input while WantData, and for its errors) and the wake descriptor,
+    // without the lock, up to TimeoutMs (-1: no limit). Takes in what came. Failed
+    // sets LastError; Polled leaves the device's poll events in DeviceEvents.
+    enum class Poll { Cancelled, Failed, Polled };
+    Poll PollOnceLocked(std::unique_lock<std::mutex>& Lock, int CancelFd, int Fd, bool WantData, int TimeoutMs,
+                        short& DeviceEvents);
+
     // Makes a wait in progress look again at what it waits for.
     void WakeWaiter();
-    // For a wait's poll: readable once WakeWaiter was called.
-    int WakeFd() const noexcept { return FWakeFd; }
-    // Called by a wait whose poll found WakeFd readable.
-    void ClearWake();
 
     std::mutex FMutex;
     InputQueue FInput;
     std::uint32_t FEventMask = 0;
     std::uint32_t FPendingEvents = 0;
+    // Line errors (CE_ bits) until a status read takes them.
+    std::uint32_t FErrors = 0;
+    // Set once the device has gone (unplugged, far side or peer closed): it is not
+    // polled again.
+    bool FGone = false;
 
 private:
+    // Drains the wake descriptor once a wait has seen it.
+    void ClearWake();
+
+    // Readable once WakeWaiter was called.
     int FWakeFd;
     std::uint32_t FInputSize = 0;
     std::uint32_t FOutputSize = 0;
