@@ -264,6 +264,8 @@ private:
         bool operator==(const Delivery&) const = default;
     };
     std::vector<Delivery> FDeliveries;
+    // Threads waiting in WaitForDeliveriesToEnd.
+    int FDetachersWaiting = 0;
     // Signalled whenever a delivery to a client ends.
     std::condition_variable FDeliveryEnded;
     TVaDisplay* FDisplay = nullptr;

@@ -57,7 +57,16 @@ void TVaCustomComm::WaitForDeliveriesToEnd(TVaDispatcher* Link)
         std::lock_guard lock(FClientsLock);
         if (!othersDeliver())
             return;
+        ++FDetachersWaiting;
     }
+    struct WaitEnd {
+        TVaCustomComm* Port;
+        ~WaitEnd()
+        {
+            std::lock_guard lock(Port->FClientsLock);
+            --Port->FDetachersWaiting;
+        }
+    } end{this};
     if (platform::IsMainThread()) {
         // The delivering thread may wait for the main thread: keep serving it.
         platform::PumpUntil([&] {
@@ -94,15 +103,20 @@ void TVaCustomComm::DeliverToClients(Deliver&& Handover)
             Delivery Done;
             ~DeliveryEnd()
             {
+                bool awaited;
                 {
                     std::lock_guard lock(Port->FClientsLock);
                     auto& deliveries = Port->FDeliveries;
                     const auto it = std::find(deliveries.begin(), deliveries.end(), Done);
                     if (it != deliveries.end())
                         deliveries.erase(it);
+                    awaited = Port->FDetachersWaiting > 0;
                 }
-                Port->FDeliveryEnded.notify_all();
-                platform::WakeWaiters();
+                // Only a detaching thread waits for this; the common case costs nothing.
+                if (awaited) {
+                    Port->FDeliveryEnded.notify_all();
+                    platform::WakeWaiters();
+                }
             }
         } end{this, {client, self}};
         Handover(client);

@@ -307,6 +307,41 @@ TEST_P(BothModesOnPty, AClientMayFreeItsLinkInsideItsDelivery)
     EXPECT_EQ(leaving.Blocks, 1);
 }
 
+// Detaching on the main thread while the event thread delivers to that link waits for
+// the delivery to end: afterwards the client may go.
+TEST(DetachDuringDelivery, RemoveClientReturnsOnlyOnceTheDeliveryHasEnded)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM7", pty.SlavePath());
+    TVaComm port(nullptr);
+    port.SetPortNum(7);
+    port.SetSyncThreads(false);
+    RecordingClient client;
+    const pid_t mainThread = gettid();
+    std::atomic<bool> inside{false};
+    std::atomic<bool> removing{false};
+    std::atomic<bool> handled{false};
+    client.OnData = [&](PVaData, int) {
+        if (handled.exchange(true))
+            return;
+        inside = true;
+        // Stays until the main thread is asleep in RemoveClient, waiting for it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(removing && ThreadBlocked(mainThread)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        inside = false;
+    };
+    port.InsertClient(&client.Link);
+    port.Open();
+    pty.Send("x");
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+    removing = true;
+    port.RemoveClient(&client.Link);
+    EXPECT_FALSE(inside) << "RemoveClient returned while the delivery still ran";
+    port.Close();
+}
+
 // The handler of the write thread's own notice purges what it has just queued: no
 // acknowledgement can come from a thread that is busy handing over that notice.
 TEST_P(BothModesOnPty, APurgeInsideOnTxEmptyClearsTheQueueAtOnce)
