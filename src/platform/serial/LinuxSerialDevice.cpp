@@ -338,6 +338,8 @@ bool LinuxSerialDevice::Read(void* Buffer, std::uint32_t Count, std::uint32_t& D
         Done += static_cast<std::uint32_t>(kept);
     }
     CheckCountersLocked();
+    if (Done == 0 && Count > 0)
+        NoteHangUpWhenIdleLocked();
     // Nothing left of a device that went away: a failure, not an empty read.
     if (Done == 0 && Count > 0 && FGone)
         return Fail(EIO);
@@ -353,6 +355,8 @@ void LinuxSerialDevice::PullLocked()
             break;
         AppendInputLocked(chunk, static_cast<std::uint32_t>(kept));
     }
+    if (FInput.Size() == 0)
+        NoteHangUpWhenIdleLocked();
     CheckCountersLocked();
 }
 
@@ -365,12 +369,7 @@ int LinuxSerialDevice::ReadDriverLocked(char* Into, std::uint32_t Max)
         if (n < 0 && errno == EINTR)
             continue;
         // With VMIN and VTIME 0 an empty queue reads as 0 bytes, not EAGAIN; so
-        // does a device that hung up, which only poll tells apart.
-        if (n == 0 && HungUpLocked()) {
-            FGone = true;
-            Fail(EIO);
-            return readFailed;
-        }
+        // does a device that hung up (see NoteHangUpWhenIdleLocked).
         if (n == 0 || (n < 0 && errno == EAGAIN))
             return -1;
         if (n < 0) {
@@ -389,10 +388,12 @@ int LinuxSerialDevice::ReadDriverLocked(char* Into, std::uint32_t Max)
     }
 }
 
-bool LinuxSerialDevice::HungUpLocked() const
+void LinuxSerialDevice::NoteHangUpWhenIdleLocked()
 {
+    // Asked only when nothing came, so a stream pays nothing for it.
     pollfd state{FFd, 0, 0};
-    return poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (!FGone && poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        FGone = true;
 }
 
 bool LinuxSerialDevice::ReadCounters(Counters& Result)

@@ -48,8 +48,9 @@ private:
     // (0 when all were dropped), -1 when nothing more waits or the device went
     // earlier, or -2 when this read failed (FGone set now, LastError its error).
     int ReadDriverLocked(char* Into, std::uint32_t Max);
-    // Whether the device has hung up (an empty read looks the same).
-    bool HungUpLocked() const;
+    // After an empty read, which a hang-up also gives: tells the two apart with a
+    // poll and sets FGone for a hang-up.
+    void NoteHangUpWhenIdleLocked();
     // Turns changed driver counters into line errors and events.
     void CheckCountersLocked();
     void CheckModemLinesLocked();
