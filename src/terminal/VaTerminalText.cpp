@@ -4,6 +4,8 @@
 #include "platform/core/Exceptions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -186,9 +188,9 @@ void TVaTerminal::InsertAndScrollF(int nrLines)
 int TVaTerminal::Scroll(int nrLines)
 {
     const int before = FScrollPos;
-    int position = FScrollBar->Position() + nrLines;
-    if (position < 0)
-        position = 0;
+    // A far move stops at the end it heads for; the bar's handler cuts it to the top.
+    const std::int64_t proposed = std::int64_t{FScrollBar->Position()} + nrLines;
+    int position = static_cast<int>(std::clamp<std::int64_t>(proposed, 0, std::numeric_limits<int>::max()));
     ScrollBarScroll(FScrollBar, scPosition, position);
     // The flag stays as the scroll bar's handler left it: set after a shift, clear
     // when it chose a full repaint, which must then draw.

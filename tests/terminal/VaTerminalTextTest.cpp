@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -201,6 +202,27 @@ TEST(TextEngineScroll, ArrivingLinesKeepAScrolledViewAtItsDistance)
     EXPECT_EQ(terminal.ScrollPos(), 5);
     EXPECT_EQ(terminal.Scroll(100), 5) << "back to the newest lines";
     EXPECT_EQ(terminal.ScrollPos(), 0);
+}
+
+TEST(TextEngineScroll, FarMovesStopAtTheEnds)
+{
+    struct Move {
+        int Lines;
+        int ScrollPos;
+    };
+    const Move moves[] = {
+        {1000, 0},
+        {std::numeric_limits<int>::max(), 0},
+        {-1000, 250},
+        {std::numeric_limits<int>::min(), 250},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.Lines);
+        TVaTerminal terminal(nullptr);
+        ASSERT_EQ(terminal.Scroll(-5), -5);
+        EXPECT_EQ(terminal.Scroll(move.Lines), 5 - move.ScrollPos);
+        EXPECT_EQ(terminal.ScrollPos(), move.ScrollPos);
+    }
 }
 
 TEST(TextEngineWrites, WithoutAPortOrAtDesignTimeNothingIsSent)
