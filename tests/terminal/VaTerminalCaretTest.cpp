@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using terminal_testing::TerminalWindow;
 
 namespace {
@@ -80,6 +82,29 @@ TEST_F(CaretAndFocus, TheBlinkTimeAppliesOnlyWhileFocused)
     EXPECT_EQ(GetCaretBlinkTime(), 530);
     EXPECT_FALSE(Terminal->CaretCreated());
     EXPECT_FALSE(Terminal->Caret().Shown());
+}
+
+TEST_F(CaretAndFocus, ABlinkTimeTooLongForTheSystemMeansNoBlink)
+{
+    struct Setting {
+        int BlinkTime;
+        int SystemBlinkTime;
+    };
+    const int most = std::numeric_limits<int>::max() / 2;
+    const Setting settings[] = {
+        {most, most},
+        {most + 1, 0},
+        {2000000000, 0},
+        {std::numeric_limits<int>::max(), 0},
+        {-5, 0},
+    };
+    Focus();
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.BlinkTime);
+        Terminal->SetBlinkTime(setting.BlinkTime);
+        EXPECT_EQ(Terminal->BlinkTime(), setting.BlinkTime);
+        EXPECT_EQ(GetCaretBlinkTime(), setting.SystemBlinkTime);
+    }
 }
 
 TEST_F(CaretAndFocus, TheDefaultCaretBlinksEvery200Milliseconds)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <limits>
 #include <utility>
 
 int GetCaretBlinkTime()
@@ -12,7 +13,10 @@ int GetCaretBlinkTime()
 
 void SetCaretBlinkTime(int Milliseconds)
 {
-    QApplication::setCursorFlashTime(Milliseconds > 0 ? Milliseconds * 2 : 0);
+    // The flash cycle is two blink times; a blink time whose cycle does not fit in an
+    // int is as good as no blink.
+    const bool blinks = Milliseconds > 0 && Milliseconds <= std::numeric_limits<int>::max() / 2;
+    QApplication::setCursorFlashTime(blinks ? Milliseconds * 2 : 0);
 }
 
 TCaret::TCaret(std::function<void(const QRect&)> Repaint) : FRepaint(std::move(Repaint))
