@@ -29,18 +29,20 @@ void TVaTerminal::UpdateFontMetrics()
     const TFontStyles style = FFont->Style();
     FFont->SetCharset(ANSI_CHARSET);
     FFont->SetStyle({});
-    const TTextMetric metrics = GetTextMetrics(*FFont);
+    TTextMetric metrics = GetTextMetrics(*FFont);
     FFont->SetStyle(style);
     if (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) {
-        if (!FindFixedFont(*FFont)) {
+        if (FindFixedFont(*FFont)) {
+            // The cell is the replacement's, which the text is drawn in: the control,
+            // the picture, the rows and the caret are all sized by this one measure.
+            metrics = GetTextMetrics(*FFont);
+        } else {
             if (!HasState(csDesigning))
                 throw Exception(NoFixedFont);
             if (Application)
                 Application->MessageBox(NoFixedFont, "Error", MB_OK | MB_ICONSTOP);
         }
     }
-    // The cell keeps the measure of the face asked for; every glyph is placed at its
-    // cell, so a replacement face stays on the grid.
     FCharWidth = metrics.tmMaxCharWidth;
     FLineHeight = metrics.tmHeight + metrics.tmExternalLeading;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,51 @@ TEST_F(TerminalView, AVariablePitchFontEndsOnTheFirstFixedFace)
     mono.SetHeight(-12);
     EXPECT_EQ(Terminal->CharWidth(), GetTextMetrics(mono).tmMaxCharWidth) << "measured again once replaced";
     EXPECT_EQ(Terminal->Font().Color(), clYellow);
+}
+
+// An installed face of the pitch asked for at Height, the Preferred one where it is
+// installed, or empty.
+std::string InstalledFace(bool Variable, int Height, const std::string& Preferred = {})
+{
+    std::vector<std::string> faces = Screen.Fonts();
+    std::stable_partition(faces.begin(), faces.end(), [&](const std::string& Face) { return Face == Preferred; });
+    for (const std::string& face : faces) {
+        TFont font;
+        font.SetName(face);
+        font.SetHeight(Height);
+        if (static_cast<bool>(GetTextMetrics(font).tmPitchAndFamily & TMPF_FIXED_PITCH) == Variable)
+            return face;
+    }
+    return {};
+}
+
+TEST_F(TerminalView, AReplacedVariablePitchFontSizesEverythingByTheReplacement)
+{
+    const std::string variable = InstalledFace(true, -21, "DejaVu Sans");
+    if (variable.empty() || InstalledFace(false, -21).empty())
+        GTEST_SKIP() << "needs a variable-pitch and a fixed-pitch face installed";
+    TFont font;
+    font.SetName(variable);
+    font.SetHeight(-21);
+    font.SetColor(clWhite);
+    Terminal->SetFont(font);
+    ASSERT_NE(Terminal->Font().Name(), variable);
+
+    const TTextMetric replacement = GetTextMetrics(Terminal->Font());
+    const int width = replacement.tmMaxCharWidth;
+    const int height = replacement.tmHeight + replacement.tmExternalLeading;
+    EXPECT_EQ(Terminal->CharWidth(), width);
+    EXPECT_EQ(Terminal->LineHeight(), height);
+    EXPECT_EQ(Terminal->Width(), 80 * width);
+    EXPECT_EQ(Terminal->Height(), 25 * height);
+    Focus();
+    Settle();
+    EXPECT_EQ(Terminal->DrawBuffer().Width(), 80 * width);
+    EXPECT_EQ(Terminal->DrawBuffer().Height(), 25 * height);
+    Terminal->AddControlText(u"x", clWhite, clBlack);
+    ASSERT_FALSE(Runs.empty());
+    EXPECT_EQ(Runs.back().Y, 24 * height) << "the bottom row";
+    EXPECT_EQ(Terminal->Caret().Rect().bottomLeft(), QPoint(width, 25 * height - 1)) << "at the bottom of its cell";
 }
 
 TEST_F(TerminalView, WithoutAFixedFaceWritingTheFontKeepsThePreviousOne)
