@@ -147,11 +147,23 @@ protected:
     // thread keeps serving the port's threads meanwhile, as the program's loop does.
     std::string Received(std::size_t Count)
     {
+        return ReceivedUntil([Count](const std::string& Received) { return Received.size() >= Count; });
+    }
+
+    // What the far side has received, waiting until it holds Last.
+    std::string ReceivedThrough(char Last)
+    {
+        return ReceivedUntil([Last](const std::string& Received) { return Received.find(Last) != std::string::npos; });
+    }
+
+    template <typename Done>
+    std::string ReceivedUntil(Done IsDone)
+    {
         std::string received;
         (void)QTest::qWaitFor(
             [&] {
-                Far.ReceiveWaiting(received, Count);
-                return received.size() >= Count;
+                Far.ReceiveWaiting(received, received.size() + 1);
+                return IsDone(received);
             },
             Deadline);
         return received;
@@ -177,6 +189,56 @@ TEST_F(TerminalOnPort, TypedKeysAreSentEnterAsCrLf)
     QTest::keyClick(Terminal->Widget(), Qt::Key_Escape);
     QTest::keyClick(Terminal->Widget(), Qt::Key_Backspace);
     EXPECT_EQ(Received(6), "ab\r\n\x1b\b");
+}
+
+// A key press as the desktop delivers it (the X11 text for it), and the bytes the
+// port must send: what the key types, nothing for a key that types no character.
+struct KeyCase {
+    const char* Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    QString Text;
+    std::string Sent;
+};
+
+TEST_F(TerminalOnPort, KeysSendWhatTheyTypeAndNothingElse)
+{
+    const QString euro(QChar(u'\u20AC'));
+    const KeyCase keys[] = {
+        {"letter", Qt::Key_A, Qt::NoModifier, "a", "a"},
+        {"Shift+letter", Qt::Key_A, Qt::ShiftModifier, "A", "A"},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, "\r", "\r\n"},
+        {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, "\r", "\r\n"},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", "\r\n"},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", "\b"},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", "\x1b"},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", "\t"},
+        {"Ctrl+letter", Qt::Key_C, Qt::ControlModifier, "\x03", "\x03"},
+        {"Ctrl+letter, text unchanged", Qt::Key_C, Qt::ControlModifier, "c", "\x03"},
+        {"Ctrl+[", Qt::Key_BracketLeft, Qt::ControlModifier, "[", "\x1b"},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, "\r", "\n"},
+        {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, "\b", "\x7f"},
+        {"Ctrl+digit", Qt::Key_1, Qt::ControlModifier, "1", ""},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", ""},
+        {"keypad Delete", Qt::Key_Delete, Qt::KeypadModifier, "\x7f", ""},
+        {"F1", Qt::Key_F1, Qt::NoModifier, "", ""},
+        {"Alt+letter", Qt::Key_A, Qt::AltModifier, "a", ""},
+        {"Alt+Enter", Qt::Key_Return, Qt::AltModifier, "\r", ""},
+        {"AltGr character", Qt::Key_At, Qt::GroupSwitchModifier, "@", "@"},
+        {"AltGr euro", Qt::Key(0x20AC), Qt::GroupSwitchModifier, euro, "\x80"},
+        {"AltGr as Ctrl+Alt", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", "@"},
+        {"AltGr euro as Ctrl+Alt", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, euro, "\x80"},
+        {"Ctrl+Alt+letter without AltGr", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "\x01", ""},
+    };
+    Terminal->SetWantAllKeys(true);
+    Focus();
+    for (const KeyCase& key : keys) {
+        SCOPED_TRACE(key.Name);
+        QTest::sendKeyEvent(QTest::Click, Terminal->Widget(), key.Key, key.Text, key.Modifiers);
+        // A plain letter after it shows where the key's bytes end.
+        QTest::sendKeyEvent(QTest::Click, Terminal->Widget(), Qt::Key_Z, "z", Qt::NoModifier);
+        EXPECT_EQ(ReceivedThrough('z'), key.Sent + "z");
+    }
 }
 
 TEST_F(TerminalOnPort, TypedCharactersGoThroughTheCodePage)

@@ -3,6 +3,7 @@
 #include "platform/core/ExceptionHandler.h"
 
 #include "Forms.h"
+#include "KeyCharacters.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -170,17 +171,8 @@ protected:
             // A key that a handler took (set to 0) brings no character.
             if (pressed != 0 && key == 0)
                 return;
-            const QString text = Event->text();
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                // A character beyond 16 bits is one character: one key press, of the
-                // replacement character.
-                char16_t ch = text[i].unicode();
-                if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                    ch = u'\uFFFD';
-                    ++i;
-                }
+            for (char16_t ch : KeyCharacters(Event->key(), Event->modifiers(), Event->text()))
                 FControl->KeyPress(ch);
-            }
         });
     }
 
