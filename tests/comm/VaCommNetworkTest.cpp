@@ -223,6 +223,19 @@ TEST_F(NetworkPort, ADirectWriteBeforeAnyDatagramRaisesTheWriteError)
     }
 }
 
+// A network has no line, but a rate of 0 or below is no rate for it either.
+TEST_F(NetworkPort, ARateOfZeroOrBelowIsRefusedAsOnASerialDevice)
+{
+    Devices.Link("COM20", "udp://127.0.0.1:" + std::to_string(FreeUdpPort()));
+    for (const std::int32_t rate : {-9600, 0}) {
+        SCOPED_TRACE(rate);
+        Port.SetUserBaudrate(rate);
+        Port.SetBaudrate(brUser);
+        EXPECT_EQ(OpenError(), "Error writing dcb (22), Invalid argument");
+        EXPECT_FALSE(Port.Active());
+    }
+}
+
 TEST_F(NetworkPort, TheLineSettingIsTakenAndModemLinesFailAsOnAPseudoTerminal)
 {
     TcpListener server;
