@@ -120,12 +120,7 @@ TEST_F(DeviceControlBlockTest, RatesOfZeroAndBelowNeverReachTheDevice)
         SCOPED_TRACE(rate);
         Port.SetUserBaudrate(rate);
         Port.SetBaudrate(brUser);
-        try {
-            Port.Open();
-            ADD_FAILURE() << "opened";
-        } catch (const EVaCommError& e) {
-            EXPECT_EQ(e.Message(), "Error writing dcb (22), Invalid argument");
-        }
+        EXPECT_EQ(CommErrorOf([&] { Port.Open(); }), "Error writing dcb (22), Invalid argument");
         EXPECT_FALSE(Port.Active());
     }
     EXPECT_EQ(Device->Snapshot().SetStateCount, 0);

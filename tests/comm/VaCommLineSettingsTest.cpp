@@ -2,6 +2,7 @@
 // pseudo-terminal as the kernel holds them.
 #include "comm/VaComm.h"
 
+#include "CommTestSupport.h"
 #include "KernelTermios.h"
 #include "NamedCase.h"
 #include "PseudoTerminal.h"
@@ -202,18 +203,6 @@ struct UserRate : NamedCase {
 
 class UserRates : public PortAt4800, public testing::WithParamInterface<UserRate> {
 protected:
-    // The message the rate was refused with; empty when it was taken.
-    template <typename Action>
-    static std::string Refusal(Action Act)
-    {
-        try {
-            Act();
-        } catch (const EVaCommError& e) {
-            return e.Message();
-        }
-        return {};
-    }
-
     // SetUserBaudrate alone does nothing for the 0 the port starts with.
     void SetUserRate()
     {
@@ -227,7 +216,7 @@ protected:
 TEST_P(UserRates, SetOnAnOpenPortReachTheLineOrLeaveItAsItWas)
 {
     Port.Open();
-    EXPECT_EQ(Refusal([&] { SetUserRate(); }), ExpectedRefusal());
+    EXPECT_EQ(CommErrorOf([&] { SetUserRate(); }), ExpectedRefusal());
     const KernelTermios line = ReadKernelTermios(Pty.SlaveFd());
     const std::uint32_t expected = GetParam().Taken ? static_cast<std::uint32_t>(GetParam().Rate) : 4800u;
     EXPECT_EQ(line.OutputSpeed, expected);
@@ -239,7 +228,7 @@ TEST_P(UserRates, SetOnAnOpenPortReachTheLineOrLeaveItAsItWas)
 TEST_P(UserRates, OpenTheDeviceOnlyWhenItTakesThem)
 {
     SetUserRate();
-    EXPECT_EQ(Refusal([&] { Port.Open(); }), ExpectedRefusal());
+    EXPECT_EQ(CommErrorOf([&] { Port.Open(); }), ExpectedRefusal());
     EXPECT_EQ(Port.Active(), GetParam().Taken);
 }
 
