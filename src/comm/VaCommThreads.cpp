@@ -123,35 +123,40 @@ void TVaCommWriteThread::WritePass(serial::Device& Device)
 {
     bool ok;
     bool emptied = false;
-    bool held = false;
+    std::uint32_t written = 0;
+    int size;
     {
         // The write does not wait, so it runs under the lock: no purge or append can
         // come between taking the queue, writing it and removing what was written.
         std::lock_guard lock(FOwner->FWriteSection);
-        const int size = FBuffer.Size();
-        std::uint32_t written = 0;
+        size = FBuffer.Size();
         ok = Device.Write(FBuffer.DataPtr(), static_cast<std::uint32_t>(size), written);
-        if (ok && (written > 0 || size == 0)) {
+        // Also after a failure: what the device wrote or dropped is not written again.
+        if (written > 0 || (ok && size == 0)) {
             FBuffer.Remove(static_cast<int>(written));
             emptied = FBuffer.Size() == 0;
             if (emptied)
                 FWriteEvent.ResetEvent();
             FRoomEvent.SetEvent();
         }
-        held = ok && written == 0 && size > 0;
     }
     if (!ok) {
         if (!FFailing) {
             FFailing = true;
             NotifyError();
         }
-        PauseAfterFailure();
+        // Only bytes still queued are tried again; a write with nothing left waits for
+        // the next bytes, which then fail or go at once.
+        if (!emptied)
+            PauseAfterFailure();
         return;
     }
-    FFailing = false;
+    // The run of failures ends when bytes go out again.
+    if (written > 0)
+        FFailing = false;
     if (emptied)
         NotifyTxEmpty();
-    else if (held)
+    else if (written == 0 && size > 0)
         WaitWritable(Device);
 }
 

@@ -102,7 +102,8 @@ private:
     TVaCommBuffer FBuffer;
     const int FCapacity;
     bool FSync = true;
-    // A run of failed writes is reported once, at its start.
+    // A run of failed writes is reported once, at its start; the run ends when a
+    // write delivers bytes.
     bool FFailing = false;
     // Set while a notice is handed over; the thread writes nothing meanwhile.
     std::atomic<bool> FNotifying{false};

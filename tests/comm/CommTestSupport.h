@@ -5,6 +5,7 @@
 #include "platform/serial/SimulatedDevice.h"
 
 #include <memory>
+#include <string>
 
 namespace testing_support {
 
@@ -37,6 +38,18 @@ protected:
 private:
     std::shared_ptr<serial::SimulatedPort> FPort;
 };
+
+// The message of the engine error that Act raises; empty when it raises none.
+template <typename Action>
+std::string CommErrorOf(Action Act)
+{
+    try {
+        Act();
+    } catch (const EVaCommError& e) {
+        return e.Message();
+    }
+    return {};
+}
 
 } // namespace testing_support
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -191,7 +192,10 @@ TEST_F(NetworkPort, EightyPercentFullIsReportedOnceWhenCrossed)
     EXPECT_EQ(reports, 1);
 }
 
-TEST_F(NetworkPort, UdpAnswersTheLastSenderAndAWriteBeforeAnyFailsAsWritesFail)
+// Before any datagram has come there is nobody to write to: what is typed fails at
+// once and is dropped, reported once for the whole run, and never reaches whoever
+// sends first. After that the port answers the last sender.
+TEST_F(NetworkPort, UdpDropsWritesBeforeAnyDatagramReportsThemOnceAndAnswersTheLastSender)
 {
     UdpPeer peer;
     const std::uint16_t port = FreeUdpPort();
@@ -199,15 +203,22 @@ TEST_F(NetworkPort, UdpAnswersTheLastSenderAndAWriteBeforeAnyFailsAsWritesFail)
     std::vector<std::uint32_t> errors;
     Port.OnError = [&](TObject*, std::uint32_t Errors) { errors.push_back(Errors); };
     Port.Open();
-    ASSERT_TRUE(Port.WriteText("$PTLM,EARLY*00\r\n"));
+    for (const char* early : {"$PTLM,EARLY1*00\r\n", "$PTLM,EARLY2*00\r\n", "$PTLM,EARLY3*00\r\n"}) {
+        ASSERT_TRUE(Port.WriteText(early));
+        ASSERT_TRUE(WaitUntil([&] { return Port.WriteBufUsed() == 0; })) << "dropped, not kept for a later peer";
+    }
     ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }));
-    EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_IOE});
 
     peer.SendTo(port, gga);
     EXPECT_TRUE(Received(gga));
-    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,EARLY*00\r\n") << "the queued bytes were kept for the first sender";
     ASSERT_TRUE(Port.WriteText("$PTLM,LATER*00\r\n"));
-    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,LATER*00\r\n");
+    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,LATER*00\r\n") << "nothing typed before the first datagram";
+    ASSERT_TRUE(Port.WriteText("$PTLM,AGAIN*00\r\n"));
+    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,AGAIN*00\r\n");
+
+    EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_IOE}) << "one failed write reported for the run";
+    const std::vector<int> events = Client.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](int Mask) { return Mask & EV_ERR; }), 1);
 }
 
 TEST_F(NetworkPort, ADirectWriteBeforeAnyDatagramRaisesTheWriteError)
@@ -220,6 +231,19 @@ TEST_F(NetworkPort, ADirectWriteBeforeAnyDatagramRaisesTheWriteError)
         ADD_FAILURE() << "no error";
     } catch (const EVaCommError& e) {
         EXPECT_EQ(e.Message(), "Write error (89), Destination address required");
+    }
+}
+
+// A network has no line, but a rate of 0 or below is no rate for it either.
+TEST_F(NetworkPort, ARateOfZeroOrBelowIsRefusedAsOnASerialDevice)
+{
+    Devices.Link("COM20", "udp://127.0.0.1:" + std::to_string(FreeUdpPort()));
+    for (const std::int32_t rate : {-9600, 0}) {
+        SCOPED_TRACE(rate);
+        Port.SetUserBaudrate(rate);
+        Port.SetBaudrate(brUser);
+        EXPECT_EQ(OpenError(), "Error writing dcb (22), Invalid argument");
+        EXPECT_FALSE(Port.Active());
     }
 }
 
