@@ -1,5 +1,7 @@
 // Stopping the talker wherever it waits: SIGTERM and SIGINT end every blocking step and
 // leave no link behind; a SIGHUP ignored by nohup stays ignored.
+#include "platform/serial/OwnedFd.h"
+
 #include "NamedCase.h"
 #include "PseudoTerminal.h"
 #include "TalkerProcess.h"
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +81,27 @@ const BlockingStep blockingSteps[] = {
          talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay", log.string()});
          EXPECT_TRUE(talker->WaitForStopSignalsTaken()) << talker->Errors();
          return std::shared_ptr<void>();
+     }},
+    // The log comes through a named pipe whose writer has sent a sentence, and is slow
+    // with the rest.
+    {{"ReplayOfANamedPipeStillBeingWritten"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         const fs::path log = files / "log";
+         EXPECT_EQ(mkfifo(log.c_str(), 0600), 0) << std::strerror(errno);
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay", log.string()});
+         // Opening for writing fails until the talker has the pipe open for reading.
+         auto writer = std::make_shared<serial::OwnedFd>();
+         EXPECT_TRUE(talker->WaitUntil([&] {
+             *writer = serial::OwnedFd(open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+             return static_cast<bool>(*writer);
+         })) << talker->Errors();
+         const std::string sentence = "$GPTXT,01,01,02,first*00\r\n";
+         EXPECT_EQ(write(writer->Get(), sentence.data(), sentence.size()), static_cast<ssize_t>(sentence.size()));
+         EXPECT_TRUE(talker->WaitUntil([&] {
+             int unread = -1;
+             return ioctl(writer->Get(), FIONREAD, &unread) == 0 && unread == 0;
+         })) << "the talker did not read the pipe";
+         return std::shared_ptr<void>(writer);
      }},
     // The far end talks, and what the talker shows of it fills a pipe nobody reads.
     {{"StandardOutputNobodyReads"},
