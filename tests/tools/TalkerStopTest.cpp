@@ -4,21 +4,29 @@
 
 #include "NamedCase.h"
 #include "PseudoTerminal.h"
+#include "ShownOutput.h"
+#include "StopSignals.h"
+#include "Talker.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +166,87 @@ TEST(TalkerUnderNohup, LetsAHangUpPassAndStopsOnSigterm)
     EXPECT_TRUE(ExitedCleanly(talker.WaitForExit())) << talker.Errors();
     EXPECT_NE(talker.Errors().find("stopped by SIGTERM"), std::string::npos) << talker.Errors();
     EXPECT_TRUE(fs::is_empty(dir.Path())) << "a link left behind";
+}
+
+// A line that always has more to read, as one whose far end sends faster than the
+// talker shows it; what is written to it is taken and dropped.
+class EndlessLine : public talker::TalkerLine {
+public:
+    int Fd() const override { return FFd.Get(); }
+    const fs::path& DevicePath() const override { return FPath; }
+    bool FarEndOpen() override { return true; }
+
+private:
+    fs::path FPath = "/dev/zero";
+    serial::OwnedFd FFd{open(FPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)};
+};
+
+// One sentence, over and over.
+class OneSentence : public talker::ByteSource {
+public:
+    std::string Next(talker::Pacer*) override { return "$GPTXT,01,01,02,again*00\r\n"; }
+};
+
+// What this process has read so far, in bytes.
+std::uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.starts_with("rchar:"))
+            return std::stoull(line.substr(6));
+    }
+    return 0;
+}
+
+// Waits until Condition holds or a generous deadline passes; whether it holds.
+bool WaitUntil(const std::function<bool()>& Condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A far end that never pauses keeps the talker reading, and a stop signal must still
+// get its turn. Run in this process, where /dev/zero can stand in for such a line.
+TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
+{
+    talker::StopSignals stops;   // blocks the stop signals here and in the thread below
+    EndlessLine line;
+    ASSERT_GE(line.Fd(), 0) << std::strerror(errno);
+    OneSentence source;
+    const serial::OwnedFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    talker::ShownOutput shown(nowhere.Get());
+    talker::Talker loop(line, source, stops, shown, 38400, talker::Talker::Clock::now());
+
+    const pthread_t looping = pthread_self();
+    std::atomic<bool> returned = false;
+    bool rescued = false;
+    serial::OwnedFd quietFarEnd;
+    std::jthread stopper([&] {
+        // The line is all the loop reads in bulk.
+        const std::uint64_t before = BytesRead();
+        EXPECT_TRUE(WaitUntil([&] { return BytesRead() - before >= (1u << 20); })) << "the loop does not read";
+        pthread_kill(looping, SIGTERM);
+        if (!WaitUntil([&] { return returned.load(); })) {
+            // A line that is drained in its place lets the loop come back, and the test end.
+            int ends[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0) {
+                dup2(ends[0], line.Fd());
+                close(ends[0]);
+                quietFarEnd = serial::OwnedFd(ends[1]);
+            }
+            rescued = true;
+        }
+    });
+    const int signal = loop.Run();
+    returned = true;
+    stopper.join();
+    EXPECT_EQ(signal, SIGTERM);
+    EXPECT_FALSE(rescued) << "reading the line kept the stop signal out";
 }
 
 } // namespace
