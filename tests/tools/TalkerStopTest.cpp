@@ -111,6 +111,13 @@ const BlockingStep blockingSteps[] = {
          })) << "the talker did not read the pipe";
          return std::shared_ptr<void>(writer);
      }},
+    // A TCP server that no client has come to.
+    {{"TcpServerWithoutClient"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--seed", "1", "--tcp-listen", "0"});
+         EXPECT_TRUE(talker->WaitForDevice()) << talker->Errors();
+         return std::shared_ptr<void>();
+     }},
     // The far end talks, and what the talker shows of it fills a pipe nobody reads.
     {{"StandardOutputNobodyReads"},
      [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
