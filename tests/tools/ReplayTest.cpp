@@ -99,9 +99,7 @@ TEST_F(TalkerReplayFiles, ALogWithoutSentencesOrAMissingOneIsRefusedByName)
     EXPECT_NE(LoadError(missing).find("cannot read " + missing.string()), std::string::npos) << LoadError(missing);
 }
 
-// A log too large to keep is refused by name, at once; a source that never ends
-// (/dev/zero) is refused as soon as it has given more, which the talker's own tests
-// show.
+// A log too large to keep is refused by name, at once.
 TEST_F(TalkerReplayFiles, ALogLongerThan64MiBIsRefusedByName)
 {
     const fs::path large = Write("large.log", "");
@@ -134,6 +132,12 @@ TEST_F(TalkerReplayFiles, AFileOrAPipeIsReadWholeUpToTheMostItMayHold)
         const serial::OwnedFd pipe = PipeHolding(text);
         EXPECT_EQ(talker::ReadWholeFile("/proc/self/fd/" + std::to_string(pipe.Get()), most, nullptr), expected);
     }
+}
+
+// Instead of being read until memory runs out.
+TEST_F(TalkerReplayFiles, ASourceThatNeverEndsIsRefusedOnceItHasGivenMoreThanTheMost)
+{
+    EXPECT_EQ(talker::ReadWholeFile("/dev/zero", std::size_t{1} << 20, nullptr), std::nullopt);
 }
 
 // The real recordings kept with the tests.

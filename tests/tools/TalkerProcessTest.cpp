@@ -169,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadStart{"MissingValue", {"--com"}, 2, "--com wants a value"},
                     BadStart{"NoSuchDevice", {"--device", "/dev/no-such-tty"}, 1, "cannot open /dev/no-such-tty"},
                     BadStart{"NotASerialDevice", {"--device", "/dev/null"}, 1, "/dev/null is no serial device"},
-                    BadStart{"NoSuchLog", {"--replay", "/no/such.log"}, 1, "cannot read /no/such.log"},
-                    BadStart{"EndlessLog", {"--replay", "/dev/zero"}, 1, "cannot replay /dev/zero: longer than 64 MiB"}),
+                    BadStart{"NoSuchLog", {"--replay", "/no/such.log"}, 1, "cannot read /no/such.log"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(TalkerHelp, TellsEveryOptionAndExitsCleanly)
