@@ -194,10 +194,10 @@ public:
     std::string Next(talker::Pacer*) override { return "$GPTXT,01,01,02,again*00\r\n"; }
 };
 
-// What this process has read so far, in bytes.
-std::uint64_t BytesRead()
+// What the thread Id of this process has read so far, in bytes.
+std::uint64_t BytesRead(pid_t Id)
 {
-    std::ifstream io("/proc/self/io");
+    std::ifstream io("/proc/self/task/" + std::to_string(Id) + "/io");
     for (std::string line; std::getline(io, line);) {
         if (line.starts_with("rchar:"))
             return std::stoull(line.substr(6));
@@ -230,13 +230,14 @@ TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
     talker::Talker loop(line, source, stops, shown, 38400, talker::Talker::Clock::now());
 
     const pthread_t looping = pthread_self();
+    const pid_t loopingId = gettid();
     std::atomic<bool> returned = false;
     bool rescued = false;
     serial::OwnedFd quietFarEnd;
     std::jthread stopper([&] {
         // The line is all the loop reads in bulk.
-        const std::uint64_t before = BytesRead();
-        EXPECT_TRUE(WaitUntil([&] { return BytesRead() - before >= (1u << 20); })) << "the loop does not read";
+        const std::uint64_t before = BytesRead(loopingId);
+        EXPECT_TRUE(WaitUntil([&] { return BytesRead(loopingId) - before >= 16384; })) << "the loop does not read";
         pthread_kill(looping, SIGTERM);
         if (!WaitUntil([&] { return returned.load(); })) {
             // A line that is drained in its place lets the loop come back, and the test end.
