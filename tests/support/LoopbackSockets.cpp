@@ -49,10 +49,11 @@ Address Make(const std::string& Host, std::uint16_t Port)
     return address;
 }
 
-// A socket of Type bound to Host at a port the system picks; the port in Port.
+// A socket of Type bound to Host at Port, or at a port the system picks when Port is
+// 0; the port taken in Port.
 int BoundSocket(const std::string& Host, int Type, std::uint16_t& Port)
 {
-    const Address address = Make(Host, 0);
+    const Address address = Make(Host, Port);
     const int fd = socket(address.Storage.ss_family, Type | SOCK_CLOEXEC, 0);
     if (fd < 0)
         Throw("socket");
@@ -188,7 +189,7 @@ RefusingTcpPort::~RefusingTcpPort()
     close(FFd);
 }
 
-UdpPeer::UdpPeer(const std::string& Address) : FAddress(Address)
+UdpPeer::UdpPeer(const std::string& Address, std::uint16_t Port) : FAddress(Address), FPort(Port)
 {
     FFd = BoundSocket(Address, SOCK_DGRAM, FPort);
 }

@@ -70,10 +70,10 @@ private:
     std::uint16_t FPort = 0;
 };
 
-// A UDP socket bound to a loopback address, on a port the system picks.
+// A UDP socket bound to a loopback address, on Port or on one the system picks.
 class UdpPeer {
 public:
-    explicit UdpPeer(const std::string& Address = "127.0.0.1");
+    explicit UdpPeer(const std::string& Address = "127.0.0.1", std::uint16_t Port = 0);
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
