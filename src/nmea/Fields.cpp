@@ -47,16 +47,24 @@ std::optional<double> Angle(std::string_view Value, std::string_view Hemisphere,
 
 Fields::Fields(std::string_view SentenceText)
 {
-    std::string_view rest = SentenceText.substr(SentenceText.empty() ? 0 : 1);
-    const std::size_t end = rest.find_first_of("*\r\n");
-    rest = rest.substr(0, end);
-    for (;;) {
-        const std::size_t comma = rest.find(',');
-        FFields[FSize++] = rest.substr(0, comma);
-        if (comma == std::string_view::npos || FSize == MaxFields)
+    std::string_view body = SentenceText.substr(SentenceText.empty() ? 0 : 1);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
+        body.remove_suffix(1);
+    if (body.size() >= 3 && body[body.size() - 3] == '*')
+        body.remove_suffix(3);
+
+    std::size_t begin = 0;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != ',')
+            continue;
+        FFields[FSize++] = body.substr(begin, at - begin);
+        begin = at + 1;
+        if (FSize + 1 == MaxFields) {
+            body = body.substr(0, body.find(',', begin));
             break;
-        rest.remove_prefix(comma + 1);
+        }
     }
+    FFields[FSize++] = body.substr(begin);
 }
 
 std::optional<double> DecimalField(std::string_view Field)

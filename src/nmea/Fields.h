@@ -9,8 +9,8 @@
 namespace nmea {
 
 // The comma-separated fields of a sentence's text, the address first, without the
-// start character, the checksum and the CR LF. Fields past the last (or past
-// MaxFields) read as empty.
+// start character, the checksum ("*hh" at its end) and the line end. Fields past the
+// last (or past MaxFields) read as empty.
 class Fields {
 public:
     static constexpr std::size_t MaxFields = 40;

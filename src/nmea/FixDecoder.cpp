@@ -8,6 +8,14 @@ namespace {
 // Problems that make a sentence's values doubtful.
 constexpr Faults unsound = Fault::ChecksumMissing | Fault::ChecksumWrong | Fault::NonPrintable | Fault::Interrupted;
 
+// A three-letter formatter as one number, for a switch.
+constexpr std::uint32_t Code(std::string_view Formatter)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(Formatter[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(Formatter[1])) << 8 |
+           static_cast<unsigned char>(Formatter[2]);
+}
+
 bool Sound(const Sentence& Item)
 {
     return (Item.Problems.Bits() & unsound.Bits()) == 0;
@@ -48,19 +56,22 @@ void FixDecoder::Take(const Sentence& Item)
     if (Item.Kind != SentenceKind::Parametric || Item.Formatter.size() != 3 || !Sound(Item))
         return;
     const Fields fields(Item.Text);
-    const std::string_view formatter = Item.Formatter;
-    if (formatter == "GGA")
-        TakeGga(fields);
-    else if (formatter == "RMC")
-        TakeRmc(fields);
-    else if (formatter == "GSA")
-        TakeGsa(fields);
-    else if (formatter == "GSV")
-        TakeGsv(Item.Talker, fields);
-    else if (formatter == "VTG")
-        TakeVtg(fields);
-    else if (formatter == "ZDA")
-        TakeZda(fields);
+    switch (Code(Item.Formatter)) {
+    case Code("GGA"):
+        return TakeGga(fields);
+    case Code("RMC"):
+        return TakeRmc(fields);
+    case Code("GSA"):
+        return TakeGsa(fields);
+    case Code("GSV"):
+        return TakeGsv(Item.Talker, fields);
+    case Code("VTG"):
+        return TakeVtg(fields);
+    case Code("ZDA"):
+        return TakeZda(fields);
+    default:
+        return;
+    }
 }
 
 void FixDecoder::Reset()

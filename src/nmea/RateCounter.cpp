@@ -19,6 +19,10 @@ std::size_t RateCounter::SlotOf(std::int64_t Second)
 
 void RateCounter::Add(SteadyTime At)
 {
+    if (FFirstSecond && At >= FLatestBegin && At < FLatestEnd) {
+        ++FCounts[FLatestSlot];
+        return;
+    }
     const std::int64_t second = SecondOf(At);
     if (!FFirstSecond)
         FFirstSecond = second;
@@ -28,6 +32,9 @@ void RateCounter::Add(SteadyTime At)
         FCounts[slot] = 0;
     }
     ++FCounts[slot];
+    FLatestBegin = SteadyTime(std::chrono::seconds(second));
+    FLatestEnd = FLatestBegin + std::chrono::seconds(1);
+    FLatestSlot = slot;
 }
 
 std::optional<double> RateCounter::Hz(SteadyTime Now) const

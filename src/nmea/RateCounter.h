@@ -30,6 +30,10 @@ private:
     std::array<std::uint32_t, Slots> FCounts{};
     std::array<std::int64_t, Slots> FSeconds{};   // which second each count is for
     std::optional<std::int64_t> FFirstSecond;
+    // The second of the latest event, so that the next ones in it cost no division.
+    SteadyTime FLatestBegin{};
+    SteadyTime FLatestEnd{};
+    std::size_t FLatestSlot = 0;
 };
 
 } // namespace nmea

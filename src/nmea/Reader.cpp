@@ -44,10 +44,24 @@ constexpr std::array<ByteClass, 256> MakeClasses()
 
 constexpr std::array<ByteClass, 256> classes = MakeClasses();
 
-constexpr bool InBody(ByteClass Class)
+// What a byte does in a sentence's body, as bits, so that the scan has one branch.
+enum BodyByte : std::uint8_t {
+    Goes = 0,
+    GoesNotPrintable = 1,
+    Ends = 2,   // CR, LF, '$', '!'
+};
+
+constexpr std::array<std::uint8_t, 256> MakeBodyBytes()
 {
-    return Class == Printable || Class == Upper || Class == Digit || Class == FieldMark;
+    std::array<std::uint8_t, 256> kinds{};
+    for (std::size_t b = 0; b < kinds.size(); ++b) {
+        const ByteClass c = classes[b];
+        kinds[b] = c == Start || c == Cr || c == Lf ? Ends : c == NotPrintable ? GoesNotPrintable : Goes;
+    }
+    return kinds;
 }
+
+constexpr std::array<std::uint8_t, 256> bodyBytes = MakeBodyBytes();
 
 // The text between the start character and the CR LF (or whatever ended it).
 std::string_view BodyOf(std::string_view Text)
@@ -149,18 +163,16 @@ const std::uint8_t* Reader::ReadBody(const std::uint8_t* At, const std::uint8_t*
     const std::size_t room = BodyLimit - static_cast<std::size_t>(OffsetOf(At) - FBegin);
     const std::uint8_t* const stop = At + std::min(room, static_cast<std::size_t>(End - At));
     std::uint8_t sum = FSum;
-    bool printable = true;
+    std::uint8_t seen = 0;
     for (; At < stop; ++At) {
-        const ByteClass c = classes[*At];
-        if (InBody(c) || c == NotPrintable) {
-            sum ^= *At;
-            printable = printable && c != NotPrintable;
-            continue;
-        }
-        break;
+        const std::uint8_t kind = bodyBytes[*At];
+        if (kind & Ends)
+            break;
+        sum ^= *At;
+        seen |= kind;
     }
     FSum = sum;
-    if (!printable)
+    if (seen & GoesNotPrintable)
         FProblems.Add(Fault::NonPrintable);
     if (At == End)
         return At;

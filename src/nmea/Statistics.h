@@ -5,9 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nmea {
@@ -45,8 +44,18 @@ public:
     const SentenceTotals& Totals() const { return FTotals; }
 
 private:
+    // An address (at most 10 characters) packed into two words, for a quick look-up.
+    struct AddressKey {
+        std::uint64_t High = 0;
+        std::uint64_t Low = 0;
+        friend bool operator==(const AddressKey&, const AddressKey&) = default;
+    };
+    static AddressKey KeyOf(std::string_view Address);
+    SentenceRow& RowOf(const Sentence& Item);
+
     std::vector<SentenceRow> FRows;
-    std::map<std::string, std::size_t, std::less<>> FRowOfAddress;
+    std::vector<AddressKey> FKeys;   // FRows' addresses
+    std::size_t FLatestRow = 0;
     SentenceTotals FTotals;
 };
 
