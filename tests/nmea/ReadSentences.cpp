@@ -3,6 +3,8 @@
 #include "nmea/Reader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <iomanip>
 
 namespace nmea {
@@ -55,6 +57,14 @@ ReadResult ReadWhole(std::string_view Stream)
 const std::uint8_t* Bytes(std::string_view Text)
 {
     return reinterpret_cast<const std::uint8_t*>(Text.data());
+}
+
+std::string RecordingCaseName::operator()(const testing::TestParamInfo<std::string>& Info) const
+{
+    std::string name = std::filesystem::path(Info.param).stem().string();
+    for (char& c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 } // namespace nmea_testing

@@ -2,6 +2,8 @@
 
 #include "nmea/Sentence.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -47,5 +49,10 @@ ReadResult ReadWhole(std::string_view Stream);
 
 // The bytes of a string, for feeding.
 const std::uint8_t* Bytes(std::string_view Text);
+
+// Names a case of a table of recordings after the file: "hemi.log" as hemi.
+struct RecordingCaseName {
+    std::string operator()(const testing::TestParamInfo<std::string>& Info) const;
+};
 
 } // namespace nmea_testing

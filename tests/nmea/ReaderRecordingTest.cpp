@@ -29,14 +29,6 @@ std::string RecordingBytes(const std::string& Name)
     return testing_support::ReadFile(fs::path(NMEA_TESTDATA_DIR) / Name);
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& Info)
-{
-    std::string name = fs::path(Info.param).stem().string();
-    for (char& c : name)
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
 class ReaderRecordings : public testing::TestWithParam<std::string> {};
 
 TEST_P(ReaderRecordings, GiveTheSameSentencesInBlocksOfOneByteOfRandomSizesAndWhole)
@@ -116,7 +108,7 @@ TEST_P(ReaderRecordings, CountPerFormatterWhatALineByLineCountFinds)
     EXPECT_EQ(monitor.Statistics().Totals(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nmea, ReaderRecordings, testing::ValuesIn(Recordings()), TestName);
+INSTANTIATE_TEST_SUITE_P(Nmea, ReaderRecordings, testing::ValuesIn(Recordings()), RecordingCaseName());
 
 // A binary frame as u-blox receivers mix into their NMEA output (sync B5 62, class,
 // id, length, payload, checksum), with start characters in it that begin no sentence,

@@ -155,12 +155,7 @@ TEST_P(TalkerCorruption, ReplayedToAPseudoTerminalIsCountedByTheReaderAsTheTalke
 }
 
 INSTANTIATE_TEST_SUITE_P(Nmea, TalkerCorruption, testing::ValuesIn(testing_support::RecordingNames(NMEA_TESTDATA_DIR)),
-                         [](const auto& Info) {
-                             std::string name = fs::path(Info.param).stem().string();
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         RecordingCaseName());
 
 // The receiver's epochs through the damage, in this process.
 struct Corrupted {
