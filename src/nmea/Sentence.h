@@ -34,7 +34,8 @@ enum class SentenceKind : std::uint8_t {
 //                  TAB, a NUL, a byte of 0x80 or more). CR and LF end a sentence.
 // NoCrLf           it ended otherwise than with CR LF: with an LF alone, a CR not
 //                  followed by LF (the sentence ends after the CR and the next byte
-//                  is read afresh), at KeptSentenceLength, or at the end of the stream.
+//                  is read afresh), cut after KeptSentenceLength - 2 bytes, or at the
+//                  end of the stream (Reader::Finish).
 // Interrupted      a '$' or '!' came before it ended: the fault is the old
 //                  sentence's, which ends just before the new start; the new one is
 //                  read as any other. Implies the missing CR LF, so NoCrLf is not set.
