@@ -4,6 +4,7 @@
 #include "platform/core/SystemError.h"
 #include "platform/gui/Application.h"
 
+#include "PaneUser.h"
 #include "PseudoTerminal.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
@@ -29,13 +30,9 @@ namespace {
 
 constexpr auto Generous = std::chrono::seconds(120);
 
-// Waits for Condition while the window lives: port work and Qt's events both run.
 bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout = Generous)
 {
-    return WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return Condition();
-    }, Timeout);
+    return WaitWithEvents(Condition, Timeout);
 }
 
 std::uintmax_t SizeOf(const fs::path& File)
@@ -103,47 +100,15 @@ protected:
         ASSERT_TRUE(Form->VaComm1->Active());
     }
 
-    // The screen's rows, top to bottom, without trailing blanks.
-    std::string Screen() const
-    {
-        std::string text;
-        for (int y = Terminal().Rows() - 1; y >= 0; --y) {
-            std::string row;
-            for (const TVaTerminalChar& cell : Terminal().Buffer().GetLine(y))
-                row += cell.Ch;
-            row.erase(row.find_last_not_of(std::string(" \0", 2)) + 1);
-            text += row + "\n";
-        }
-        return text;
-    }
-    bool Shows(const std::string& Text) const { return Screen().find(Text) != std::string::npos; }
+    bool Shows(const std::string& Text) const { return PaneScreen(Terminal()).find(Text) != std::string::npos; }
 
     struct Choice {
         std::string File;
         bool Append;
     };
 
-    // Right-clicks the terminal pane: the menu that comes up.
-    QMenu* OpenMenu() const
-    {
-        UserRightClicks(Terminal().Widget());
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    }
-
-    // Right-clicks the terminal pane and chooses the item with this text.
-    void ChooseFromMenu(const QString& Text)
-    {
-        QMenu* menu = OpenMenu();
-        ASSERT_NE(menu, nullptr) << "no context menu";
-        for (QAction* action : menu->actions()) {
-            if (action->text() == Text) {
-                ASSERT_TRUE(action->isEnabled()) << Text.toStdString();
-                UserChoosesItem(menu, action);
-                return;
-            }
-        }
-        FAIL() << "no item " << Text.toStdString();
-    }
+    QMenu* OpenMenu() const { return OpenPaneMenu(Terminal()); }
+    void ChooseFromMenu(const QString& Text) { ChooseFromPaneMenu(Terminal(), Text); }
 
     ScopedDeviceDirectory Devices;
     TemporaryDirectory Files;
