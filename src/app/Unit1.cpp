@@ -88,6 +88,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaConfigDialog1->SetName("VaConfigDialog1");
 
     CreateContextMenu();
+    CreateNmeaMenu();
 
     BeginFormLoading();
     VaComm1->SetBaudrate(br38400);
@@ -112,6 +113,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     FinishLoading();
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
+    FNmea = std::make_unique<NmeaTools>(*this, *VaTerminal1);
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "NmeaTools.h"
 #include "comm/VaComm.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
@@ -34,6 +35,9 @@ public:
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
+    // The context menu's NMEA entries (Unit1Nmea.cpp).
+    TMenuItem* NmeaSentences1 = nullptr;
+    TMenuItem* SendNmea1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
     void Button1Click(TObject* Sender);
@@ -44,11 +48,17 @@ public:
     void StopCapture1Click(TObject* Sender);
     void ClearScreen1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
+    void NmeaSentences1Click(TObject* Sender);
+    void SendNmea1Click(TObject* Sender);
+
+    NmeaTools& Nmea() noexcept { return *FNmea; }
 
 private:
     void CreateContextMenu();
+    void CreateNmeaMenu();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
+    std::unique_ptr<NmeaTools> FNmea;
 };
 
 extern TForm1* Form1;

@@ -269,7 +269,8 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
             if (action->text() == Text)
                 enabled = action->isEnabled();
         }
-        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen"}));
+        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "", "NMEA sentences\u2026",
+                                      "Send NMEA\u2026"}));
         if (menu)
             menu->close();
         return enabled;
