@@ -130,8 +130,9 @@ protected:
     void PaintWindow(QPainter& Painter, const QRect& Rect) override;
 
 private:
-    // Writes a block to the capture file; what went wrong, the first time only.
-    std::exception_ptr CaptureData(PVaData Data, int Count);
+    // Writes a block to the capture file; what goes wrong is reported the first time only.
+    void CaptureData(PVaData Data, int Count);
+    void CaptureFailed(const char* Action, int Error);
     void ReportCaptureFault(const std::exception_ptr& Fault);
 
     // Text engine.

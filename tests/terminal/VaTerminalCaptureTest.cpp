@@ -8,6 +8,8 @@
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -47,6 +49,8 @@ public:
     void On() { Terminal->SetCapture(true); }
     void Off() { Terminal->SetCapture(false); }
     void Receive(const std::string& Block) { Terminal->HandleData(Block.data(), static_cast<int>(Block.size())); }
+    // Runs what the data path left to the event loop: the reports of its faults.
+    static void RunPosted() { QCoreApplication::processEvents(); }
 
     // The text of the bottom row, up to the caret.
     std::string BottomRow() const
@@ -251,6 +255,8 @@ TEST_P(CaptureFault, ShowsEveryBlockReportsOnceAndRecoversWithANewFile)
     Receive("EF");
     EXPECT_EQ(BottomRow(), "ABCDEF") << "every block is shown";
     EXPECT_EQ(Reported, "ABCDEF") << "every block is reported";
+    EXPECT_TRUE(Reports.Entries().empty()) << "reported from the event loop, not from inside the data path";
+    RunPosted();
     ASSERT_EQ(Reports.Entries().size(), 1u) << "one report, then silence";
     EXPECT_NE(Reports.Messages()[0].find(message), std::string::npos) << Reports.Messages()[0];
     EXPECT_EQ(Reports.Entries()[0].Sender, Terminal.get());
@@ -261,12 +267,14 @@ TEST_P(CaptureFault, ShowsEveryBlockReportsOnceAndRecoversWithANewFile)
     Off();
     On();
     Receive("GH");
+    RunPosted();
     EXPECT_EQ(Reports.Entries().size(), 2u);
 
     // A new file ends the silence: writing goes on there.
     Write("good", "");
     File("good");
     Receive("IJ");
+    RunPosted();
     EXPECT_EQ(ReadFile(Path("good")), "IJ");
     EXPECT_EQ(BottomRow(), "ABCDEFGHIJ");
     EXPECT_EQ(Reports.Entries().size(), 2u);
@@ -317,6 +325,7 @@ TEST_F(CaptureToAPipe, AppendingToAPipeWritesWithoutSeeking)
     File("pipe");
     On();
     Receive("$GPGGA\r\n");
+    RunPosted();
     EXPECT_TRUE(Reports.Entries().empty()) << Reports.Messages()[0];
     EXPECT_EQ(Drain(), "$GPGGA\r\n");
 }
@@ -329,6 +338,7 @@ TEST_F(CaptureToAPipe, AReaderThatStopsReadingNeverHoldsTheScreen)
     for (int i = 0; i < 200; ++i) // far more than a pipe holds
         Receive(line);
     EXPECT_EQ(Reported.size(), 200u * line.size()) << "every block reported";
+    RunPosted();
     ASSERT_EQ(Reports.Entries().size(), 1u);
     EXPECT_NE(Reports.Messages()[0].find(SysErrorMessage(EAGAIN)), std::string::npos) << Reports.Messages()[0];
 }
@@ -341,6 +351,7 @@ TEST_F(CaptureToAPipe, AReaderThatWentAwayIsAFaultNotTheEnd)
     Reader = -1;
     Receive("after");
     EXPECT_EQ(BottomRow(), "after");
+    RunPosted();
     ASSERT_EQ(Reports.Entries().size(), 1u);
     EXPECT_NE(Reports.Messages()[0].find(SysErrorMessage(EPIPE)), std::string::npos) << Reports.Messages()[0];
 }
@@ -365,6 +376,7 @@ TEST_F(Capture, TheFaultIsReportedAlsoWhenTheHandlerRaises)
     File("dir");
     On();
     EXPECT_THROW(Receive("AB"), Exception);
+    RunPosted();
     ASSERT_EQ(Reports.Entries().size(), 1u);
     EXPECT_NE(Reports.Messages()[0].find(Path("dir").string()), std::string::npos) << Reports.Messages()[0];
 }
@@ -381,6 +393,7 @@ TEST_F(Capture, BlocksArrivingWhileTheFaultIsShownAreShownAndNotReportedAgain)
     File("");
     On();
     Receive("first ");
+    RunPosted();
     platform::SetExceptionHandler(std::move(recorder));
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(BottomRow(), "first nested") << "in the order of arrival";
