@@ -58,6 +58,7 @@ TVaTerminal::TVaTerminal(TComponent* AOwner) : TCustomControl(AOwner)
     FPainted = true;
     FBlinkTime = 200;
     FEmulation = nullptr;
+    FFileCapt.OnFailure = [this](int Error) { CaptureFailed("write", Error); };
     OnCanResize = [this](TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize) {
         TerminalCanResize(Sender, NewWidth, NewHeight, Resize);
     };

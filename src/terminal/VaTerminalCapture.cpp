@@ -56,9 +56,9 @@ void TVaTerminal::SetCaptureFile(const std::string& Value)
     FCaptureFile = Value;
 }
 
-std::int64_t TVaTerminal::CaptureSize() const noexcept
+std::int64_t TVaTerminal::CapturedBytes() const noexcept
 {
-    return FCapture && !FCaptureFailed ? FFileCapt.Size() : -1;
+    return FCapture && !FCaptureFailed && FFileCapt.IsOpen() ? FFileCapt.Written() : -1;
 }
 
 void TVaTerminal::CaptureData(PVaData Data, int Count)
