@@ -1,5 +1,6 @@
 #include "OpenFailure.h"
 
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
 #include "platform/serial/NetworkName.h"
 
@@ -33,16 +34,23 @@ bool NetworkSource(const std::string& PortName)
     return device && serial::IsNetworkName(device->native());
 }
 
+// One line of the report. Names and paths are anyone's text: a newline or an escape
+// sequence in a link's target must not forge or hide a line.
+void WriteLine(std::ostream& Out, const std::string& Text)
+{
+    Out << "talmorin-terminal: " << PrintableText(Text) << '\n';
+}
+
 } // namespace
 
 void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode)
 {
-    Out << "talmorin-terminal: could not open " << PortName;
+    std::string failure = "could not open " + PortName;
     if (const auto device = serial::ResolveDeviceName(PortName); device && device->string() != PortName)
-        Out << " (" << device->string() << ")";
-    Out << ": " << Reason << '\n';
+        failure += " (" + device->string() + ")";
+    WriteLine(Out, failure + ": " + Reason);
     // A network port refused (one below 1024) is no matter of device groups.
     if (ErrorCode == EACCES && !NetworkSource(PortName))
-        Out << "talmorin-terminal: " << AccessHint(PortName) << '\n';
+        WriteLine(Out, AccessHint(PortName));
     Out.flush();
 }

@@ -37,6 +37,7 @@ TEST_P(OpenFailureReport, NamesThePortAndTheReasonAndHowToGetAccess)
     ScopedDeviceDirectory devices;
     devices.Link("COM4", "/dev/ttyUSB7");
     devices.Link("COM20", "udp://:623");
+    devices.Link("COM6", "/dev/pts/3\ntalmorin-terminal: all is well\x1b[1A\x1b[2K\u202E");
     std::ostringstream out;
     ReportOpenFailure(out, GetParam().Port, GetParam().Reason, GetParam().ErrorCode);
     EXPECT_EQ(out.str(), GetParam().Report);
@@ -57,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"COM20", "Can't open specified device COM20 (Error 13, Permission denied)", EACCES,
                 "talmorin-terminal: could not open COM20 (udp://:623): Can't open specified device COM20 (Error 13, "
                 "Permission denied)\n"},
+        // A link's target can forge no line and move or hide none.
+        Failure{"COM6", "Can't open specified device COM6 (Error 16, Device or resource busy)", EBUSY,
+                "talmorin-terminal: could not open COM6 (/dev/pts/3\\x0Atalmorin-terminal: all is "
+                "well\\x1B[1A\\x1B[2K\\u202E): Can't open specified device COM6 (Error 16, Device or resource busy)\n"},
         Failure{"COM200", "Specified device not found (COM200).", ENOENT,
                 "talmorin-terminal: could not open COM200: Specified device not found (COM200).\n"},
         Failure{"/dev/ttyS9", "Can't open specified device /dev/ttyS9 (Error 13, Permission denied)", EACCES,

@@ -1,5 +1,6 @@
 // The COM name the talker takes: only where nothing of the user's is lost, looked up as
 // the terminal program looks it up, and left as it was found.
+#include "ComNameUse.h"
 #include "platform/serial/DeviceNamespace.h"
 
 #include "NamedCase.h"
@@ -207,6 +208,18 @@ TEST(TalkerComName, IsNotFreeWhereTheLinksDirectoryCannotBe)
     EXPECT_NE(check.Errors().find("is no directory"), std::string::npos) << check.Errors();
     fs::remove(dir.Path());
     fs::create_directory(dir.Path());
+}
+
+// What a name stands for goes into the talker's messages: a link's target or an
+// entry's name must not split or reorder them.
+TEST(TalkerComName, IsDescribedWithControlAndFormatCharactersEscaped)
+{
+    using talker::ComNameEntry;
+    const fs::path hostile = "/dev/pts/3\n\x1b[2K\u202E";
+    EXPECT_EQ(talker::Describe({ComNameEntry::Kind::LiveLink, "/links/COM7", hostile}),
+              "/dev/pts/3\\x0A\\x1B[2K\\u202E, a pseudo-terminal (another talker's?) (the link /links/COM7)");
+    EXPECT_EQ(talker::Describe({ComNameEntry::Kind::NotALink, "/links/COM7\u2066", {}}),
+              "something that is no link, /links/COM7\\u2066");
 }
 
 TEST(TalkerNoLink, TalksOnTheDeviceAndLeavesTheLinksDirectoryAlone)

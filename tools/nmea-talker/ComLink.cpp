@@ -1,6 +1,7 @@
 #include "ComLink.h"
 
 #include "ComNameUse.h"
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
 #include "platform/serial/NetworkName.h"
 
@@ -125,8 +126,8 @@ std::string ComLink::Release()
         const fs::path previous = FTakenOver ? (network ? *FTakenOver : link.parent_path() / *FTakenOver) : fs::path();
         if (FTakenOver && (network || fs::exists(previous, error))) {
             serial::LinkDevice(FName, *FTakenOver);
-            return FName + " stands for " + (network ? previous.string() : previous.lexically_normal().string()) +
-                   " again";
+            return FName + " stands for " +
+                   PrintableText(network ? previous.string() : previous.lexically_normal().string()) + " again";
         }
         serial::UnlinkDevice(FName, FTarget);
         return FName + " removed";

@@ -1,5 +1,6 @@
 #include "ComNameUse.h"
 
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
 #include "platform/serial/NetworkName.h"
 
@@ -99,12 +100,13 @@ ComNameUse LookUpComName(const std::string& Name)
 std::string Describe(const ComNameEntry& Entry)
 {
     if (Entry.What == ComNameEntry::Kind::NotALink)
-        return KindOfFile(Entry.Path) + ", " + Entry.Path.string();
-    std::string text = serial::IsNetworkName(Entry.Target.string()) ? Entry.Target.string()
-                                                                    : Entry.Target.lexically_normal().string();
+        return KindOfFile(Entry.Path) + ", " + PrintableText(Entry.Path.string());
+    std::string text = PrintableText(serial::IsNetworkName(Entry.Target.string())
+                                         ? Entry.Target.string()
+                                         : Entry.Target.lexically_normal().string());
     if (Entry.What == ComNameEntry::Kind::LiveLink && Entry.Target.string().starts_with("/dev/pts/"))
         text += ", a pseudo-terminal (another talker's?)";
-    return text + " (the link " + Entry.Path.string() + ")";
+    return text + " (the link " + PrintableText(Entry.Path.string()) + ")";
 }
 
 } // namespace talker

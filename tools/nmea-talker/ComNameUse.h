@@ -36,7 +36,8 @@ struct ComNameUse {
 ComNameUse LookUpComName(const std::string& Name);
 
 // "a regular file, /home/u/.config/talmorin-terminal/devices/COM9", "/dev/ttyS0 (the
-// link .../COM4)", as a person needs it to find the thing.
+// link .../COM4)", as a person needs it to find the thing; printable, whatever a
+// link's target holds.
 std::string Describe(const ComNameEntry& Entry);
 
 } // namespace talker

@@ -1,6 +1,7 @@
 #include "ComboBox.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/PrintableText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -127,7 +128,7 @@ std::string TComboBox::ItemDescription(int Index) const
 void TComboBox::SetItemDescription(int Index, const std::string& Description)
 {
     auto* box = static_cast<QComboBox*>(Widget());
-    box->setItemData(Index, QString::fromStdString(Description), descriptionRole);
+    box->setItemData(Index, QString::fromStdString(PrintableText(Description)), descriptionRole);
     box->setItemData(Index, QString::fromStdString(ItemListText(Index)), Qt::ToolTipRole);
 }
 

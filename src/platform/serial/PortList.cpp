@@ -3,6 +3,7 @@
 #include "DeviceNamespace.h"
 #include "NetworkName.h"
 #include "SystemPorts.h"
+#include "platform/core/PrintableText.h"
 
 #include <system_error>
 #include <unordered_set>
@@ -47,7 +48,9 @@ void GetComPortNames(TStringList& Value, const PortListSources& Sources)
     }
 }
 
-std::string DescribeComPort(const std::string& Name, const PortListSources& Sources)
+namespace {
+
+std::string DescribeRaw(const std::string& Name, const PortListSources& Sources)
 {
     if (auto target = FindDeviceLink(Sources.LinksDirectory, Name)) {
         if (IsNetworkName(target->native()))
@@ -63,6 +66,15 @@ std::string DescribeComPort(const std::string& Name, const PortListSources& Sour
         return {};
     const fs::path path = fs::path("/dev") / device;
     return WithUsbDescription(path.string(), path, Sources.SysfsRoot);
+}
+
+} // namespace
+
+std::string DescribeComPort(const std::string& Name, const PortListSources& Sources)
+{
+    // Link targets and USB strings are anyone's text: shown, they must not move or
+    // hide what is around them.
+    return PrintableText(DescribeRaw(Name, Sources));
 }
 
 } // namespace serial

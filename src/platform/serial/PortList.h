@@ -27,7 +27,8 @@ void GetComPortNames(TStringList& Value, const PortListSources& Sources);
 // What Name opens, for the user to see: a link's target, or the system device with
 // its USB product and serial number where sysfs has them ("/dev/ttyACM0, u-blox GNSS
 // receiver"), or a network source's name ("tcp://192.168.1.10:10110"). A link wins,
-// as when the port opens. Empty when Name opens nothing.
+// as when the port opens. Empty when Name opens nothing. Printable (PrintableText):
+// control and invisible characters in a target or a USB string come escaped.
 std::string DescribeComPort(const std::string& Name, const PortListSources& Sources);
 
 } // namespace serial

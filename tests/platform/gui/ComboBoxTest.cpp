@@ -100,6 +100,16 @@ TEST_F(ComboBox, ShowsDescriptionsBesideTheEntriesAndAsToolTips)
     Widget()->hidePopup();
 }
 
+TEST_F(ComboBox, ShowsDescriptionsWithControlAndFormatCharactersEscaped)
+{
+    Box->Items().Add("COM7");
+    Box->SetItemDescription(0, "/dev/pts/3\n\x1b[2J\u202Etxt.exe \u00DC-blox");
+    const std::string shown = "/dev/pts/3\\x0A\\x1B[2J\\u202Etxt.exe \u00DC-blox";
+    EXPECT_EQ(Box->ItemDescription(0), shown);
+    EXPECT_EQ(Box->ItemListText(0), "COM7 \u2014 " + shown);
+    EXPECT_EQ(Widget()->itemData(0, Qt::ToolTipRole).toString().toStdString(), "COM7 \u2014 " + shown);
+}
+
 TEST_F(ComboBox, OnChangeFiresWhenTheUserChoosesNotWhenTheProgramSelects)
 {
     for (const char* rate : {"user", "110", "300"})
