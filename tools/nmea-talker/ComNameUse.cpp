@@ -91,7 +91,7 @@ ComNameUse LookUpComName(const std::string& Name)
         use.Entries.push_back(Classify(directory, entry));
     if (failure)
         throw fs::filesystem_error("cannot look through the links directory", directory, failure);
-    const std::string system = serial::FixedDeviceName(serial::ComNumber(Name));
+    const std::string system = serial::FixedDeviceName(serial::ComNumber(Name).value_or(0));
     if (!system.empty() && serial::SystemDevicePresent(system))
         use.SystemDevice = fs::path("/dev") / system;
     return use;

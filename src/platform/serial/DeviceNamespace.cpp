@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -34,18 +35,18 @@ std::string Upper(std::string Text)
     return Text;
 }
 
-// A decimal number without sign or leading zeros, or -1.
+// A decimal number up to INT_MAX, written without sign or leading zeros, or -1.
 int ParseIndex(std::string_view Digits)
 {
-    if (Digits.empty() || Digits.size() > 6 || (Digits.size() > 1 && Digits[0] == '0'))
+    if (Digits.empty() || Digits.size() > 10 || (Digits.size() > 1 && Digits[0] == '0'))
         return -1;
-    int value = 0;
+    long long value = 0;
     for (char c : Digits) {
         if (!std::isdigit(static_cast<unsigned char>(c)))
             return -1;
         value = value * 10 + (c - '0');
     }
-    return value;
+    return value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
 // A link's target; a relative one counts from the links directory, as the system
@@ -139,12 +140,12 @@ std::string FixedDeviceName(int ComNumber)
     return {};
 }
 
-int ComNumber(const std::string& Name)
+std::optional<int> ComNumber(const std::string& Name)
 {
     if (Name.size() < 4 || Upper(Name.substr(0, 3)) != "COM")
-        return 0;
+        return std::nullopt;
     const int number = ParseIndex(std::string_view(Name).substr(3));
-    return number > 0 ? number : 0;
+    return number >= 0 ? std::optional(number) : std::nullopt;
 }
 
 bool SystemDevicePresent(const std::string& DeviceName)
@@ -163,7 +164,7 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_co
         return fs::path(Name);
     if (auto link = FindDeviceLink(DeviceDirectory(), Name, Failure))
         return link;
-    const std::string system = FixedDeviceName(ComNumber(Name));
+    const std::string system = FixedDeviceName(ComNumber(Name).value_or(0));
     if (!system.empty() && SystemDevicePresent(system))
         return fs::path("/dev") / system;
     return std::nullopt;
@@ -182,10 +183,11 @@ std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
         if (!linkError)
             links.push_back({it->path().filename().string(), target});
     }
+    // COM names first, by number; nullopt sorts after every number.
     std::sort(links.begin(), links.end(), [](const DeviceLink& a, const DeviceLink& b) {
-        const int na = ComNumber(a.Name), nb = ComNumber(b.Name);
+        const auto na = ComNumber(a.Name), nb = ComNumber(b.Name);
         if (na != nb)
-            return na == 0 ? false : (nb == 0 ? true : na < nb);
+            return !nb || (na && *na < *nb);
         return a.Name < b.Name;
     });
     return links;

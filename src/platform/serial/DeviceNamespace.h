@@ -23,8 +23,10 @@ int FixedComNumber(const std::string& DeviceName);
 // The system device name with a fixed COM number ("COM33" is "ttyUSB0"), or empty.
 std::string FixedDeviceName(int ComNumber);
 
-// The COM number of a name such as "COM7" or "com7", or 0 when it is not one.
-int ComNumber(const std::string& Name);
+// The number of a name such as "COM7" or "com7": "COM" in any letter case and a port
+// number (0 .. 2147483647) as the device name pattern "COM%d" writes it, so without
+// sign or leading zeros. nullopt for any other name ("COM07", "COM-1", "COM7x").
+std::optional<int> ComNumber(const std::string& Name);
 
 // The path a device name stands for. A name with a slash is a path already. Other
 // names are looked up in the links directory (letter case ignored), then, for COMn,

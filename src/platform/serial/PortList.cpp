@@ -39,11 +39,10 @@ void GetComPortNames(TStringList& Value, const PortListSources& Sources)
         Value.Add("COM" + std::to_string(number));
         listed.insert(number);
     }
-    // The dialog opens "COM" and the number it reads from an entry, so only a link
-    // named that way can be chosen and opened as what it names.
+    // The dialog opens "COM" and the number it reads from an entry: every link named
+    // that way, COM0 too, is listed, and no other, which it would not open.
     for (const DeviceLink& link : ListDeviceLinks(Sources.LinksDirectory)) {
-        const int number = ComNumber(link.Name);
-        if (number > 0 && listed.insert(number).second)
+        if (const auto number = ComNumber(link.Name); number && listed.insert(*number).second)
             Value.Add(link.Name);
     }
 }
@@ -61,7 +60,7 @@ std::string DescribeRaw(const std::string& Name, const PortListSources& Sources)
         return WithUsbDescription(target->lexically_normal().string(), error ? fs::path() : device,
                                   Sources.SysfsRoot);
     }
-    const std::string device = FixedDeviceName(ComNumber(Name));
+    const std::string device = FixedDeviceName(ComNumber(Name).value_or(0));
     if (device.empty() || !SystemPortListed(Sources.SysfsRoot, device))
         return {};
     const fs::path path = fs::path("/dev") / device;

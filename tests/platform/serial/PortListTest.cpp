@@ -234,12 +234,14 @@ TEST_F(PortList, TheUsbDeviceIsNotLookedForAboveTheSysfsRoot)
 
 // The dialog opens "COM" and the number it reads from an entry: a link of any other
 // name would open something other than what its entry says.
-TEST_F(PortList, OnlyLinksNamedComAndANumberAreListed)
+TEST_F(PortList, OnlyLinksNamedComAndAPortNumberAreListed)
 {
-    for (const char* name : {"GPS", "COM", "COM0", "com007", "COM-3", "COM 3", "COM+4", "COM5x", "COM99999999999"})
+    for (const char* name : {"GPS", "COM", "com007", "COM-3", "COM 3", "COM+4", "COM5x", "COM2147483648",
+                             "COM99999999999"})
         Link(name, "/dev/pts/9");
-    Link("com12", "/dev/pts/12");
-    EXPECT_EQ(Listed(), (Names{"com12"}));
+    for (const char* name : {"com12", "COM0", "COM2147483647", "COM1000000"})
+        Link(name, "/dev/pts/12");
+    EXPECT_EQ(Listed(), (Names{"COM0", "com12", "COM1000000", "COM2147483647"}));
 }
 
 TEST_F(PortList, NamesDifferingInCaseDescribeTheLinkTheirNumberOpens)
