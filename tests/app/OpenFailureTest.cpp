@@ -12,6 +12,7 @@
 #include <string>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing_support::ScopedDeviceDirectory;
@@ -70,6 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "talmorin-terminal: serial devices belong to the group dialout; join it with \"sudo usermod -aG "
                 "dialout $USER\" and log in again (a device owned by root alone needs its permissions changed, for "
                 "example by a udev rule).\n"}));
+
+TEST(OpenFailureLinksDirectory, ARefusedDirectoryIsNamedWithHowToMakeItYours)
+{
+    ScopedDeviceDirectory devices;
+    devices.Link("COM7", "/dev/pts/7");
+    ASSERT_EQ(chmod(devices.Path().c_str(), 0777), 0);
+    const std::string dir = devices.Path().string();
+    const std::string reason = "Can't open specified device COM7: the links directory " + dir +
+                               " (mode 0777) may be written by every user, so no name is taken from it";
+    std::ostringstream out;
+    ReportOpenFailure(out, "COM7", reason, EPERM);
+    EXPECT_EQ(out.str(), "talmorin-terminal: could not open COM7: " + reason +
+                             "\ntalmorin-terminal: COM names are taken only from a links directory that no other user "
+                             "may change; make it yours alone with \"chmod 700 " + dir + "\".\n");
+}
 
 TEST(OpenFailureAccess, TheHintNamesTheGroupTheDeviceBelongsTo)
 {

@@ -222,6 +222,42 @@ TEST(TalkerComName, IsDescribedWithControlAndFormatCharactersEscaped)
               "something that is no link, /links/COM7\\u2066");
 }
 
+// The terminal program takes no name from a directory others may change; the talker
+// links none there.
+TEST(TalkerComName, IsNeitherCheckedNorTakenInALinksDirectoryOthersMayWrite)
+{
+    ScopedDeviceDirectory dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const std::string refusal = "nmea-talker: the links directory " + dir.Path().string() +
+                                " (mode 0777) may be written by every user, so no name is taken from it; make it "
+                                "yours alone with \"chmod 700 " + dir.Path().string() + "\"\n";
+    for (const auto& arguments : {std::vector<std::string>{"--check"}, std::vector<std::string>{"--seed", "1"}}) {
+        SCOPED_TRACE(arguments[0]);
+        TalkerProcess talker(arguments);
+        const auto status = talker.WaitForExit();
+        ASSERT_TRUE(status && WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(talker.Errors(), refusal);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(TalkerComName, MakesTheLinksDirectoryItsUsersAloneWhateverTheUmask)
+{
+    ScopedDeviceDirectory dir;
+    const fs::path devices = dir.Path() / "made" / "devices";
+    setenv("TALMORIN_DEVICE_DIR", devices.c_str(), 1);
+    const mode_t previous = umask(002);
+    TalkerProcess talker({"--seed", "1"});
+    umask(previous);
+    ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
+    for (const fs::path& made : {devices.parent_path(), devices}) {
+        struct stat info {};
+        ASSERT_EQ(stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
+    }
+}
+
 TEST(TalkerNoLink, TalksOnTheDeviceAndLeavesTheLinksDirectoryAlone)
 {
     ScopedDeviceDirectory dir;

@@ -3,6 +3,7 @@
 #include "ComNameUse.h"
 #include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/NetworkName.h"
 
 #include <cerrno>
@@ -63,7 +64,7 @@ public:
     DirectoryLock()
     {
         const fs::path directory = serial::DeviceDirectory();
-        fs::create_directories(directory);
+        serial::MakePrivateDirectories(directory);
         FFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (FFd < 0)
             throw fs::filesystem_error("cannot open the links directory", directory,

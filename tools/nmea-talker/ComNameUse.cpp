@@ -2,9 +2,11 @@
 
 #include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/NetworkName.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -85,6 +87,9 @@ const ComNameEntry* ComNameUse::ChosenLink() const
 ComNameUse LookUpComName(const std::string& Name)
 {
     const fs::path directory = serial::DeviceDirectory();
+    // The terminal program would refuse any name from there, the talker's own link too.
+    if (const auto distrust = serial::DistrustLinksDirectory(directory))
+        throw std::runtime_error(distrust->Reason + "; " + distrust->Remedy);
     std::error_code failure;
     ComNameUse use;
     for (const fs::path& entry : serial::EntriesNamed(directory, Name, &failure))

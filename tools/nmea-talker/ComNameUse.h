@@ -32,7 +32,9 @@ struct ComNameUse {
     const ComNameEntry* ChosenLink() const;
 };
 
-// Throws std::filesystem::filesystem_error when the links directory cannot be read.
+// Throws std::filesystem::filesystem_error when the links directory cannot be read,
+// std::runtime_error saying why and what to do when others may change it
+// (serial::DistrustLinksDirectory).
 ComNameUse LookUpComName(const std::string& Name);
 
 // "a regular file, /home/u/.config/talmorin-terminal/devices/COM9", "/dev/ttyS0 (the

@@ -1,5 +1,6 @@
 #include "DeviceNamespace.h"
 
+#include "LinksDirectoryTrust.h"
 #include "NetworkName.h"
 #include "SystemPorts.h"
 
@@ -67,11 +68,21 @@ bool PlainName(const std::string& Name)
     return !Name.empty() && Name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
+// Whether Directory may not be looked into for names, told as EPERM in Failure.
+bool Refused(const fs::path& Directory, std::error_code* Failure)
+{
+    if (!DistrustLinksDirectory(Directory))
+        return false;
+    if (Failure)
+        *Failure = std::make_error_code(std::errc::operation_not_permitted);
+    return true;
+}
+
 } // namespace
 
 std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {
-    if (!PlainName(Name))
+    if (!PlainName(Name) || Refused(Directory, Failure))
         return std::nullopt;
     // The exact name without listing: a directory one may search but not read still
     // serves it.
@@ -89,7 +100,7 @@ std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::str
 std::vector<fs::path> EntriesNamed(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {
     std::vector<fs::path> entries;
-    if (!PlainName(Name))
+    if (!PlainName(Name) || Refused(Directory, Failure))
         return entries;
     std::error_code error;
     if (fs::exists(fs::symlink_status(Directory / Name, error)))
@@ -162,8 +173,14 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_co
         return std::nullopt;
     if (Name.find('/') != std::string::npos)
         return fs::path(Name);
-    if (auto link = FindDeviceLink(DeviceDirectory(), Name, Failure))
+    std::error_code lookup;
+    if (auto link = FindDeviceLink(DeviceDirectory(), Name, &lookup))
         return link;
+    if (Failure)
+        *Failure = lookup;
+    // Whether the name is a link there cannot be told: it stands for nothing.
+    if (lookup == std::errc::operation_not_permitted)
+        return std::nullopt;
     const std::string system = FixedDeviceName(ComNumber(Name).value_or(0));
     if (!system.empty() && SystemDevicePresent(system))
         return fs::path("/dev") / system;
@@ -173,6 +190,8 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_co
 std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
 {
     std::vector<DeviceLink> links;
+    if (DistrustLinksDirectory(Directory))
+        return links;
     std::error_code error;
     for (fs::directory_iterator it(Directory, error), end; !error && it != end; it.increment(error)) {
         std::error_code linkError;
@@ -197,7 +216,7 @@ void LinkDevice(const std::string& Name, const fs::path& Target)
 {
     const fs::path dir = DeviceDirectory();
     const fs::path link = dir / Name;
-    fs::create_directories(dir);
+    MakePrivateDirectories(dir);
     // Build the link beside its place and rename it over: readers never see a gap.
     const fs::path temporary = dir / ("." + Name + ".new." + std::to_string(::getpid()));
     std::error_code ignored;

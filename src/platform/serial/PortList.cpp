@@ -1,6 +1,7 @@
 #include "PortList.h"
 
 #include "DeviceNamespace.h"
+#include "LinksDirectoryTrust.h"
 #include "NetworkName.h"
 #include "SystemPorts.h"
 #include "platform/core/PrintableText.h"
@@ -33,6 +34,9 @@ PortListSources SystemPortListSources()
 void GetComPortNames(TStringList& Value, const PortListSources& Sources)
 {
     Value.Clear();
+    // Every name but a path is refused then: none is offered.
+    if (DistrustLinksDirectory(Sources.LinksDirectory))
+        return;
     std::unordered_set<int> listed;
     for (const std::string& device : ListSystemPorts(Sources.SysfsRoot)) {
         const int number = FixedComNumber(device);
@@ -51,6 +55,8 @@ namespace {
 
 std::string DescribeRaw(const std::string& Name, const PortListSources& Sources)
 {
+    if (DistrustLinksDirectory(Sources.LinksDirectory))
+        return {};
     if (auto target = FindDeviceLink(Sources.LinksDirectory, Name)) {
         if (IsNetworkName(target->native()))
             return target->native();

@@ -21,7 +21,8 @@ PortListSources SystemPortListSources();
 // Empties Value, then appends the COM names of the system's serial devices in COM
 // number order, then the names of the links in their order that ComNumber reads (the
 // ones the dialog can open), each unless one of the same number is listed already.
-// Never sorted afterwards; nothing that cannot be read is an error.
+// Never sorted afterwards; nothing that cannot be read is an error. Nothing at all
+// while the links directory is one others may change, which refuses every COM name.
 void GetComPortNames(TStringList& Value, const PortListSources& Sources);
 
 // What Name opens, for the user to see: a link's target, or the system device with
