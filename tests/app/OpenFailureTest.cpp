@@ -1,5 +1,7 @@
 #include "app/OpenFailure.h"
+#include "platform/core/FileOwners.h"
 
+#include "NamedCase.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
 
@@ -87,21 +89,107 @@ TEST(OpenFailureLinksDirectory, ARefusedDirectoryIsNamedWithHowToMakeItYours)
                              "may change; make it yours alone with \"chmod 700 " + dir + "\".\n");
 }
 
-TEST(OpenFailureAccess, TheHintNamesTheGroupTheDeviceBelongsTo)
+// A device of a group, with a mode, and the hint a refusal to open it gives.
+struct Permissions : testing_support::NamedCase {
+    const char* Group;
+    mode_t Mode;
+    const char* Hint; // %s: the device's path
+};
+
+class OpenFailureAccess : public testing::TestWithParam<Permissions> {};
+
+// Joining a group helps only where the group may read and write the device; tty may
+// only write terminals, and joining it would let one write to every terminal.
+TEST_P(OpenFailureAccess, TheHintNamesAGroupOnlyWhereItMayReadAndWrite)
 {
     testing_support::TemporaryDirectory directory;
     const std::filesystem::path device = directory.Path() / "ttyUSB0";
     std::ofstream(device).put('\n');
-    const group* uucp = getgrnam("uucp");
-    ASSERT_NE(uucp, nullptr);
-    ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), uucp->gr_gid), 0);
+    const group* owner = getgrnam(GetParam().Group);
+    ASSERT_NE(owner, nullptr);
+    if (chown(device.c_str(), 0, owner->gr_gid) != 0)
+        GTEST_SKIP() << "only root may give a file to any group";
+    ASSERT_EQ(chmod(device.c_str(), GetParam().Mode), 0);
     ScopedDeviceDirectory devices;
     devices.Link("COM5", device);
     std::ostringstream out;
     ReportOpenFailure(out, "COM5", "Can't open specified device COM5 (Error 13, Permission denied)", EACCES);
-    EXPECT_NE(out.str().find("the device belongs to the group uucp; join it with \"sudo usermod -aG uucp $USER\""),
-              std::string::npos)
-        << out.str();
+    std::string hint = GetParam().Hint;
+    if (const auto at = hint.find("%s"); at != std::string::npos)
+        hint.replace(at, 2, device.string());
+    EXPECT_EQ(out.str(), "talmorin-terminal: could not open COM5 (" + device.string() +
+                             "): Can't open specified device COM5 (Error 13, Permission denied)\n"
+                             "talmorin-terminal: " + hint + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, OpenFailureAccess,
+    testing::Values(
+        Permissions{{"GroupReadsAndWrites"}, "uucp", 0660,
+                    "the device belongs to the group uucp; join it with \"sudo usermod -aG uucp $USER\" and log in "
+                    "again."},
+        Permissions{{"TtyMayOnlyWrite"}, "tty", 0620,
+                    "%s (mode 0620, owner root, group tty) lets no group read and write it, so joining one does not "
+                    "help; its permissions must change, for example by a udev rule."},
+        Permissions{{"GroupMayOnlyRead"}, "uucp", 0640,
+                    "%s (mode 0640, owner root, group uucp) lets no group read and write it, so joining one does not "
+                    "help; its permissions must change, for example by a udev rule."},
+        Permissions{{"OwnerAlone"}, "uucp", 0600,
+                    "%s (mode 0600, owner root, group uucp) lets no group read and write it, so joining one does not "
+                    "help; its permissions must change, for example by a udev rule."},
+        Permissions{{"RootsGroup"}, "root", 0660,
+                    "%s (mode 0660, owner root, group root) lets no group read and write it, so joining one does not "
+                    "help; its permissions must change, for example by a udev rule."}),
+    testing_support::CaseName());
+
+// Takes the identity of the user nobody while it lives, where the test runs as root:
+// root may read any directory.
+class AsAnotherUser {
+public:
+    AsAnotherUser()
+    {
+        if (geteuid() == 0)
+            FSwitched = setegid(65534) == 0 && seteuid(65534) == 0;
+    }
+    ~AsAnotherUser()
+    {
+        if (FSwitched) {
+            EXPECT_EQ(seteuid(0), 0);
+            EXPECT_EQ(setegid(0), 0);
+        }
+    }
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+
+private:
+    bool FSwitched = false;
+};
+
+TEST(OpenFailureLinksDirectory, OneThatMayNotBeReadIsNamedInsteadOfAnyGroup)
+{
+    testing_support::TemporaryDirectory top;
+    ASSERT_EQ(chmod(top.Path().c_str(), 0711), 0);
+    ScopedDeviceDirectory devices;
+    const std::filesystem::path dir = top.Path() / "devices";
+    std::filesystem::create_directory(dir);
+    setenv("TALMORIN_DEVICE_DIR", dir.c_str(), 1);
+    devices.Link("COM1", "/dev/ttyUSB7");
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(dir.c_str(), root ? 0700 : 0), 0);
+    std::ostringstream out;
+    {
+        const AsAnotherUser nobody;
+        ReportOpenFailure(out, "COM1", "Specified device not found (COM1).", EACCES);
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+    const std::string mode = root ? "mode 0700, owner root, group root" : "mode 0000, owner " + UserName(geteuid()) +
+                                                                            ", group " + GroupName(getegid());
+    const std::string remedy = root ? "point TALMORIN_DEVICE_DIR at a directory of your own"
+                                    : "make it readable with \"chmod 700 " + dir.string() + "\"";
+    EXPECT_EQ(out.str(), "talmorin-terminal: could not open COM1: Specified device not found (COM1).\n"
+                         "talmorin-terminal: you may not read the links directory " + dir.string() + " (" + mode +
+                             "); " + remedy + ".\n")
+        << "not the device's group, nor the system's COM1";
 }
 
 } // namespace

@@ -176,11 +176,13 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_co
     std::error_code lookup;
     if (auto link = FindDeviceLink(DeviceDirectory(), Name, &lookup))
         return link;
-    if (Failure)
-        *Failure = lookup;
-    // Whether the name is a link there cannot be told: it stands for nothing.
-    if (lookup == std::errc::operation_not_permitted)
+    // Whether the name is a link there cannot be told (the directory may not be read,
+    // or others may change it): it stands for nothing, not for a device of that number.
+    if (lookup) {
+        if (Failure)
+            *Failure = lookup;
         return std::nullopt;
+    }
     const std::string system = FixedDeviceName(ComNumber(Name).value_or(0));
     if (!system.empty() && SystemDevicePresent(system))
         return fs::path("/dev") / system;

@@ -33,8 +33,9 @@ std::optional<int> ComNumber(const std::string& Name);
 // among the system's present serial devices. nullopt when the name stands for nothing,
 // and for a name holding a NUL, which the system would cut short to another name.
 // A network name ("tcp://HOST:PORT"), given or as a link's target, comes back as written.
-// A links directory that others may change (DistrustLinksDirectory) refuses every name
-// but a path: nullopt, with Failure EPERM.
+// A links directory that cannot be looked through stands for nothing but paths:
+// nullopt, with Failure saying why (EACCES; EPERM when others may change it,
+// DistrustLinksDirectory).
 std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name,
                                                        std::error_code* Failure = nullptr);
 

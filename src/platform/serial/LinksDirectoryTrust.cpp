@@ -1,12 +1,12 @@
 #include "LinksDirectoryTrust.h"
 
+#include "platform/core/FileOwners.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,40 +16,10 @@ namespace fs = std::filesystem;
 namespace serial {
 namespace {
 
-// "0755", as chmod takes it.
-std::string ModeText(mode_t Mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(Mode & 07777));
-    return text;
-}
-
-// Calls Lookup (a getgrgid_r or getpwnam_r) with a buffer that grows until the entry
-// fits; false when there is no entry.
-template <typename Entry, typename Call>
-bool LookUp(Entry& Found, std::vector<char>& Buffer, Call&& Lookup)
-{
-    for (Buffer.resize(4096);; Buffer.resize(Buffer.size() * 2)) {
-        Entry* result = nullptr;
-        const int error = Lookup(&Found, Buffer.data(), Buffer.size(), &result);
-        if (error != ERANGE || Buffer.size() > (1u << 20))
-            return error == 0 && result;
-    }
-}
-
 // Whether Uid is the user or root, who may change anything anyway.
 bool Trusted(uid_t Uid, uid_t User)
 {
     return Uid == User || Uid == 0;
-}
-
-std::string UserName(uid_t Uid)
-{
-    passwd entry{};
-    std::vector<char> buffer;
-    if (LookUp(entry, buffer, [Uid](passwd* e, char* b, std::size_t n, passwd** r) { return getpwuid_r(Uid, e, b, n, r); }))
-        return entry.pw_name;
-    return "user " + std::to_string(Uid);
 }
 
 // Whether a user other than User and root has Group as primary group. The system
@@ -84,23 +54,15 @@ bool PrimaryGroupOfOthers(gid_t Group, uid_t User)
 // or empty when it holds no one else.
 std::string OthersInGroup(gid_t Group, uid_t User)
 {
-    group entry{};
-    std::vector<char> buffer;
-    if (!LookUp(entry, buffer, [Group](group* e, char* b, std::size_t n, group** r) { return getgrgid_r(Group, e, b, n, r); }))
+    const auto found = FindGroup(Group);
+    if (!found)
         return "the group " + std::to_string(Group) + ", whose members are unknown";
-    const std::string name = entry.gr_name;
-    for (char** member = entry.gr_mem; *member; ++member) {
-        passwd user{};
-        std::vector<char> userBuffer;
-        const char* memberName = *member;
-        const bool known = LookUp(user, userBuffer, [memberName](passwd* e, char* b, std::size_t n, passwd** r) {
-            return getpwnam_r(memberName, e, b, n, r);
-        });
-        if (!known || !Trusted(user.pw_uid, User))
-            return "the group " + name + ", which holds " + memberName;
+    for (const std::string& member : found->Members) {
+        if (const auto uid = FindUserId(member); !uid || !Trusted(*uid, User))
+            return "the group " + found->Name + ", which holds " + member;
     }
     if (PrimaryGroupOfOthers(Group, User))
-        return "the group " + name + ", which holds other users";
+        return "the group " + found->Name + ", which holds other users";
     return {};
 }
 
@@ -112,7 +74,8 @@ std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const fs::path& Dir
     if (stat(Directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
     const uid_t user = geteuid();
-    const std::string directory = "the links directory " + Directory.string() + " (mode " + ModeText(info.st_mode) + ")";
+    const std::string directory =
+        "the links directory " + Directory.string() + " (mode " + ModeText(info.st_mode) + ")";
     const std::string ownRemedy = "make it yours alone with \"chmod 700 " + Directory.string() + "\"";
     const std::string otherRemedy = "point TALMORIN_DEVICE_DIR at a directory of your own";
     const std::string refused = ", so no name is taken from it";

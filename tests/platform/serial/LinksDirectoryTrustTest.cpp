@@ -215,7 +215,8 @@ TEST_F(LinksDirectory, WritableByAGroupIsRefusedWhenTheGroupHoldsAnyoneElse)
                   ", whose members are unknown");
     if (const auto gid = groups.PrimaryOfOther()) {
         ASSERT_TRUE(GiveTo(static_cast<uid_t>(-1), *gid));
-        ExpectRefused(" (mode 0770) may be written by the group " + groups.Names.at(*gid) + ", which holds other users");
+        ExpectRefused(" (mode 0770) may be written by the group " + groups.Names.at(*gid) +
+                      ", which holds other users");
     }
     if (const auto gid = groups.WithListedOther()) {
         ASSERT_TRUE(GiveTo(static_cast<uid_t>(-1), *gid));
@@ -239,7 +240,8 @@ TEST(LinksDirectoryMaking, MakesTheMissingDirectoriesPrivateWhateverTheUmask)
     umask(0277);
     serial::MakePrivateDirectories(devices / "deeper");
     umask(previous);
-    for (const fs::path& dir : {devices.parent_path().parent_path(), devices.parent_path(), devices, devices / "deeper"}) {
+    const fs::path config = devices.parent_path().parent_path();
+    for (const fs::path& dir : {config, devices.parent_path(), devices, devices / "deeper"}) {
         struct stat info {};
         ASSERT_EQ(stat(dir.c_str(), &info), 0) << dir;
         EXPECT_EQ(info.st_mode & 07777, 0700u) << dir;
