@@ -89,11 +89,12 @@ TEST(OpenFailureLinksDirectory, ARefusedDirectoryIsNamedWithHowToMakeItYours)
                              "may change; make it yours alone with \"chmod 700 " + dir + "\".\n");
 }
 
-// A device of a group, with a mode, and the hint a refusal to open it gives.
+// A device of a group, with a mode, and what the hint a refusal to open it gives shows
+// of it: nullptr where it names the group to join.
 struct Permissions : testing_support::NamedCase {
     const char* Group;
     mode_t Mode;
-    const char* Hint; // %s: the device's path
+    const char* Shown;
 };
 
 class OpenFailureAccess : public testing::TestWithParam<Permissions> {};
@@ -114,9 +115,12 @@ TEST_P(OpenFailureAccess, TheHintNamesAGroupOnlyWhereItMayReadAndWrite)
     devices.Link("COM5", device);
     std::ostringstream out;
     ReportOpenFailure(out, "COM5", "Can't open specified device COM5 (Error 13, Permission denied)", EACCES);
-    std::string hint = GetParam().Hint;
-    if (const auto at = hint.find("%s"); at != std::string::npos)
-        hint.replace(at, 2, device.string());
+    const std::string hint =
+        GetParam().Shown ? device.string() + " (" + GetParam().Shown +
+                               ") lets no group read and write it, so joining one does not help; its permissions "
+                               "must change, for example by a udev rule."
+                         : "the device belongs to the group " + std::string(GetParam().Group) +
+                               "; join it with \"sudo usermod -aG " + GetParam().Group + " $USER\" and log in again.";
     EXPECT_EQ(out.str(), "talmorin-terminal: could not open COM5 (" + device.string() +
                              "): Can't open specified device COM5 (Error 13, Permission denied)\n"
                              "talmorin-terminal: " + hint + "\n");
@@ -124,22 +128,11 @@ TEST_P(OpenFailureAccess, TheHintNamesAGroupOnlyWhereItMayReadAndWrite)
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, OpenFailureAccess,
-    testing::Values(
-        Permissions{{"GroupReadsAndWrites"}, "uucp", 0660,
-                    "the device belongs to the group uucp; join it with \"sudo usermod -aG uucp $USER\" and log in "
-                    "again."},
-        Permissions{{"TtyMayOnlyWrite"}, "tty", 0620,
-                    "%s (mode 0620, owner root, group tty) lets no group read and write it, so joining one does not "
-                    "help; its permissions must change, for example by a udev rule."},
-        Permissions{{"GroupMayOnlyRead"}, "uucp", 0640,
-                    "%s (mode 0640, owner root, group uucp) lets no group read and write it, so joining one does not "
-                    "help; its permissions must change, for example by a udev rule."},
-        Permissions{{"OwnerAlone"}, "uucp", 0600,
-                    "%s (mode 0600, owner root, group uucp) lets no group read and write it, so joining one does not "
-                    "help; its permissions must change, for example by a udev rule."},
-        Permissions{{"RootsGroup"}, "root", 0660,
-                    "%s (mode 0660, owner root, group root) lets no group read and write it, so joining one does not "
-                    "help; its permissions must change, for example by a udev rule."}),
+    testing::Values(Permissions{{"GroupReadsAndWrites"}, "uucp", 0660, nullptr},
+                    Permissions{{"TtyMayOnlyWrite"}, "tty", 0620, "mode 0620, owner root, group tty"},
+                    Permissions{{"GroupMayOnlyRead"}, "uucp", 0640, "mode 0640, owner root, group uucp"},
+                    Permissions{{"OwnerAlone"}, "uucp", 0600, "mode 0600, owner root, group uucp"},
+                    Permissions{{"RootsGroup"}, "root", 0660, "mode 0660, owner root, group root"}),
     testing_support::CaseName());
 
 // Takes the identity of the user nobody while it lives, where the test runs as root:
