@@ -29,7 +29,7 @@ std::optional<Number> ParseNumber(const std::string& Text)
 
 int ParseComNumber(const std::string& Text)
 {
-    const int number = Text.size() > 3 ? serial::ComNumber(Text) : ParseNumber<int>(Text).value_or(0);
+    const int number = Text.size() > 3 ? serial::ComNumber(Text).value_or(0) : ParseNumber<int>(Text).value_or(0);
     if (number < 1 || number > maxComNumber)
         throw UsageError("--com wants a number from 1 to " + std::to_string(maxComNumber) + " (or COM7 and the like), not '" +
                          Text + "'");
