@@ -111,6 +111,7 @@ void TVaCustomComm::Open()
         UpdateTimeouts();
         UpdateEventMask();
         CreateThreads();
+        DisplayOpened();
         DoOpen();
     } catch (...) {
         // Threads started before the failure must not outlive the device.
@@ -137,6 +138,7 @@ void TVaCustomComm::Close()
         std::lock_guard lock(FGlobalSection);
         CloseCommHandle();
     }
+    DisplayClosed();
     DoClose();
     Sleep(closePauseMs);
 }
@@ -283,6 +285,8 @@ bool TVaCustomComm::CheckLineErrors()
         errors = FLineErrors;
         FLineErrors = 0;
     }
+    if (errors != 0)
+        DisplayLineErrors(errors);
     if (errors != 0 && OnError) {
         try {
             OnError(this, errors);

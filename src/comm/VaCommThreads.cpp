@@ -47,6 +47,7 @@ void TVaCommEventThread::ProcessEvent()
         FOwner->DoUpdateDisplay();
         if (FEvtMask & EV_RXCHAR) {
             FOwner->DoRxChar();
+            FOwner->DisplayEvents(EV_RXCHAR);
             FEvtMask &= ~EV_RXCHAR;
         }
         if (FEvtMask != 0)
@@ -131,6 +132,7 @@ void TVaCommWriteThread::WritePass(serial::Device& Device)
         const int size = FBuffer.Size();
         std::uint32_t written = 0;
         ok = Device.Write(FBuffer.DataPtr(), static_cast<std::uint32_t>(size), written);
+        FOwner->FBytesSent.fetch_add(written, std::memory_order_relaxed);
         if (ok && (written > 0 || size == 0)) {
             FBuffer.Remove(static_cast<int>(written));
             emptied = FBuffer.Size() == 0;
