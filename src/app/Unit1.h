@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "GraphicControlView.h"
 #include "comm/VaComm.h"
+#include "comm/VaLinePanel.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
@@ -34,6 +36,11 @@ public:
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
+    // The line panel between "COM Select" and the logo, with its context menu.
+    TVaLinePanel* LinePanel1 = nullptr;
+    GraphicControlView* LinePanelView1 = nullptr;
+    TPopupMenu* LinePanelMenu1 = nullptr;
+    TMenuItem* ResetCounters1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
     void Button1Click(TObject* Sender);
@@ -45,8 +52,12 @@ public:
     void ClearScreen1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
 
+    // The line panel's context menu (Unit1LinePanel.cpp).
+    void ResetCounters1Click(TObject* Sender);
+
 private:
     void CreateContextMenu();
+    void CreateLinePanel();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
 };

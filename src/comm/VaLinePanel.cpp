@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -312,17 +313,19 @@ void TVaLinePanel::ReleaseBreak()
 
 void TVaLinePanel::MouseDown(int X, int Y)
 {
-    const TVaLinePart part = PartAt(X, Y);
-    if (part == TVaLinePart::Break)
+    FPressed = PartAt(X, Y);
+    if (FPressed == TVaLinePart::Break)
         PressBreak();
-    else
-        SwitchLine(part);
 }
 
-void TVaLinePanel::MouseUp(int, int)
+void TVaLinePanel::MouseUp(int X, int Y)
 {
-    // Wherever the button comes up: the break ends with the press.
+    // Wherever the button comes up, the break ends with the press. A lamp switches
+    // on the release over it, so that a refusal's tip outlives the click.
+    const TVaLinePart pressed = std::exchange(FPressed, TVaLinePart::None);
     ReleaseBreak();
+    if (IsOutputLamp(pressed) && PartAt(X, Y) == pressed)
+        SwitchLine(pressed);
 }
 
 TVaRect TVaLinePanel::PartRect(TVaLinePart Part) const

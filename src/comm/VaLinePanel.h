@@ -97,4 +97,6 @@ private:
     // The state the user gave each line by hand, kept across closing and opening.
     std::optional<bool> FDtrByHand;
     std::optional<bool> FRtsByHand;
+    // The part the left button went down on (main thread only).
+    TVaLinePart FPressed = TVaLinePart::None;
 };
