@@ -6,12 +6,15 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -31,22 +34,26 @@ public:
     void Attach(GraphicControlView* View) { FView = View; }
     bool FramePending() const { return FRequested || FPaintDue; }
 
-    // From any thread: a paint at the next frame time.
-    void RequestFrame()
+    // From any thread: a paint of Rect at the next frame time.
+    void RequestFrame(const QRect& Rect)
     {
+        {
+            std::lock_guard lock(FDirtyLock);
+            FDirty += Rect;
+        }
         if (!FRequested.exchange(true))
             QMetaObject::invokeMethod(this, [this] { ScheduleFrame(); }, Qt::QueuedConnection);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* Event) override
     {
         FPaintDue = false;
         if (!FView || !FView->FControl)
             return;
         ++FView->FPaintCount;
         QPainter painter(this);
-        PainterCanvas canvas(painter);
+        PainterCanvas canvas(painter, Event->region());
         Pass([&](TVaGraphicControl& Control) { Control.Paint(canvas); });
     }
     void resizeEvent(QResizeEvent*) override
@@ -107,14 +114,21 @@ private:
     }
     void ShowFrame()
     {
+        QRegion dirty;
+        {
+            std::lock_guard lock(FDirtyLock);
+            dirty.swap(FDirty);
+        }
         FRequested = false;
         FPaintDue = true;
         FLastFrame.restart();
-        update();
+        update(dirty);
     }
 
     GraphicControlView* FView = nullptr;
     std::atomic<bool> FRequested{false};
+    std::mutex FDirtyLock;
+    QRegion FDirty;
     // A frame was shown for which no paint has come yet.
     bool FPaintDue = false;
     QElapsedTimer FLastFrame;
@@ -126,7 +140,12 @@ namespace {
 class WidgetHost : public TVaGraphicControl::Host {
 public:
     explicit WidgetHost(GraphicControlWidget& Widget) : FWidget(Widget) {}
-    void Invalidate() override { FWidget.RequestFrame(); }
+    // All of it, whatever its size: the paint is clipped to the widget.
+    void Invalidate() override { FWidget.RequestFrame(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)); }
+    void InvalidateRect(const TVaRect& Rect) override
+    {
+        FWidget.RequestFrame(QRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height()));
+    }
     void ShowHint(const std::string& Text) override
     {
         QToolTip::showText(QCursor::pos(), QString::fromStdString(Text), &FWidget);

@@ -13,6 +13,11 @@ QRect ToQRect(const TVaRect& Rect)
 
 } // namespace
 
+bool PainterCanvas::NeedsPaint(const TVaRect& Rect) const
+{
+    return FRegion.isEmpty() || FRegion.intersects(ToQRect(Rect));
+}
+
 void PainterCanvas::FillRect(const TVaRect& Rect, std::uint32_t Color)
 {
     FPainter.fillRect(ToQRect(Rect), ColorToQColor(Color));
@@ -42,10 +47,8 @@ void PainterCanvas::TextRect(const TVaRect& Rect, const std::string& Text, std::
 {
     const Qt::Alignment horizontal =
         Alignment == Align::Left ? Qt::AlignLeft : (Alignment == Align::Right ? Qt::AlignRight : Qt::AlignHCenter);
-    FPainter.save();
-    FPainter.setClipRect(ToQRect(Rect), Qt::IntersectClip);
+    // Drawn into a rectangle, the text is clipped to it.
     FPainter.setPen(ColorToQColor(Color));
     FPainter.drawText(ToQRect(Rect), static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextSingleLine),
                       QString::fromStdString(Text));
-    FPainter.restore();
 }

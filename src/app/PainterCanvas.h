@@ -2,13 +2,17 @@
 
 #include "controls/VaControls.h"
 
+#include <QRegion>
+
 class QPainter;
 
-// A graphic control's canvas on a Qt painter, in the painter's font.
+// A graphic control's canvas on a Qt painter, in the painter's font. Only Region is
+// to be painted (all of it when empty).
 class PainterCanvas : public TVaCanvas {
 public:
-    explicit PainterCanvas(QPainter& Painter) : FPainter(Painter) {}
+    explicit PainterCanvas(QPainter& Painter, QRegion Region = {}) : FPainter(Painter), FRegion(std::move(Region)) {}
 
+    bool NeedsPaint(const TVaRect& Rect) const override;
     void FillRect(const TVaRect& Rect, std::uint32_t Color) override;
     void FrameRect(const TVaRect& Rect, std::uint32_t Color) override;
     void Ellipse(const TVaRect& Rect, std::uint32_t Pen, bool Filled, std::uint32_t Fill) override;
@@ -16,4 +20,5 @@ public:
 
 private:
     QPainter& FPainter;
+    QRegion FRegion;
 };

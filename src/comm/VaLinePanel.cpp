@@ -127,18 +127,52 @@ TVaLineState TVaLinePanel::State() const
     return FState;
 }
 
+namespace {
+
+// What a part shows, packed into one number: a part whose number changed is drawn
+// anew. While data streams only the byte counts change, and only they are drawn.
+std::uint64_t Look(TVaLinePart Part, const TVaLineState& S)
+{
+    const auto lamp = [&S](bool On, bool Owned = false) {
+        return std::uint64_t{S.Open} | std::uint64_t{S.ModemLines} << 1 | std::uint64_t{On} << 2 |
+               std::uint64_t{Owned} << 3;
+    };
+    switch (Part) {
+    case TVaLinePart::Cts: return lamp(S.Cts);
+    case TVaLinePart::Dsr: return lamp(S.Dsr);
+    case TVaLinePart::Ring: return lamp(S.Ring);
+    case TVaLinePart::Dcd: return lamp(S.Dcd);
+    case TVaLinePart::Dtr: return lamp(S.Dtr, S.DtrOwned);
+    case TVaLinePart::Rts: return lamp(S.Rts, S.RtsOwned);
+    case TVaLinePart::Break: return lamp(S.BreakHeld);
+    case TVaLinePart::Received: return S.Received;
+    case TVaLinePart::Sent: return S.Sent;
+    case TVaLinePart::Framing: return S.FramingErrors;
+    case TVaLinePart::Parity: return S.ParityErrors;
+    case TVaLinePart::Overruns: return S.Overruns;
+    case TVaLinePart::Breaks: return S.Breaks;
+    case TVaLinePart::None: break;
+    }
+    return 0;
+}
+
+} // namespace
+
 template <typename Change>
 void TVaLinePanel::Update(Change&& Apply)
 {
-    bool changed;
+    TVaLineState before;
+    TVaLineState after;
     {
         std::lock_guard lock(FLock);
-        const TVaLineState before = FState;
+        before = FState;
         Apply(FState);
-        changed = !(FState == before);
+        after = FState;
     }
-    if (changed)
-        Changed();
+    for (const Place& place : places) {
+        if (Look(place.Part, before) != Look(place.Part, after))
+            Changed(PartRect(place.Part));
+    }
 }
 
 void TVaLinePanel::ResetCounters()
@@ -353,13 +387,13 @@ namespace {
 void DrawLamp(TVaCanvas& Canvas, const TVaRect& Cell, const char* Label, bool Hollow, bool Owned, bool On)
 {
     const int size = std::min(8, Cell.Height() - 2);
-    const TVaRect lamp{Cell.Left + 2, Cell.Top + (Cell.Height() - size) / 2, Cell.Left + 2 + size,
+    const TVaRect lamp{Cell.Left + 1, Cell.Top + (Cell.Height() - size) / 2, Cell.Left + 1 + size,
                        Cell.Top + (Cell.Height() - size) / 2 + size};
     if (Hollow)
         Canvas.Ellipse(lamp, lampHollow, false, 0);
     else
         Canvas.Ellipse(lamp, lampPen, true, On ? (Owned ? lampOwnedOn : lampOn) : lampOff);
-    Canvas.TextRect({lamp.Right + 3, Cell.Top, Cell.Right, Cell.Bottom}, Label, Hollow ? greyedText : textColor,
+    Canvas.TextRect({lamp.Right + 2, Cell.Top, Cell.Right, Cell.Bottom}, Label, Hollow ? greyedText : textColor,
                     TVaCanvas::Align::Left);
 }
 
@@ -385,7 +419,8 @@ void TVaLinePanel::Paint(TVaCanvas& Canvas)
     const TVaLineState s = State();
     const bool hollow = s.Open && !s.ModemLines;
     auto lamp = [&](TVaLinePart Part, bool On, bool Owned = false) {
-        DrawLamp(Canvas, PartRect(Part), PlaceOf(Part)->Label, hollow, Owned, s.Open && On);
+        if (Canvas.NeedsPaint(PartRect(Part)))
+            DrawLamp(Canvas, PartRect(Part), PlaceOf(Part)->Label, hollow, Owned, s.Open && On);
     };
     lamp(TVaLinePart::Cts, s.Cts);
     lamp(TVaLinePart::Dsr, s.Dsr);
@@ -393,13 +428,16 @@ void TVaLinePanel::Paint(TVaCanvas& Canvas)
     lamp(TVaLinePart::Dcd, s.Dcd);
     lamp(TVaLinePart::Dtr, s.Dtr, s.DtrOwned);
     lamp(TVaLinePart::Rts, s.Rts, s.RtsOwned);
-    DrawButton(Canvas, PartRect(TVaLinePart::Break), "Break", s.Open && s.ModemLines, s.BreakHeld);
+    if (Canvas.NeedsPaint(PartRect(TVaLinePart::Break)))
+        DrawButton(Canvas, PartRect(TVaLinePart::Break), "Break", s.Open && s.ModemLines, s.BreakHeld);
     const std::pair<TVaLinePart, std::uint64_t> counters[] = {
         {TVaLinePart::Received, s.Received}, {TVaLinePart::Sent, s.Sent},
         {TVaLinePart::Framing, s.FramingErrors}, {TVaLinePart::Parity, s.ParityErrors},
         {TVaLinePart::Overruns, s.Overruns}, {TVaLinePart::Breaks, s.Breaks}};
-    for (const auto& [part, value] : counters)
-        DrawCounter(Canvas, PartRect(part), PlaceOf(part)->Label, value);
+    for (const auto& [part, value] : counters) {
+        if (Canvas.NeedsPaint(PartRect(part)))
+            DrawCounter(Canvas, PartRect(part), PlaceOf(part)->Label, value);
+    }
 }
 
 std::string TVaLinePanel::Hint(int X, int Y) const

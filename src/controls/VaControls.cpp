@@ -43,6 +43,12 @@ void TVaGraphicControl::Changed()
         FHost->Invalidate();
 }
 
+void TVaGraphicControl::Changed(const TVaRect& Rect)
+{
+    if (FUpdateCount == 0 && FHost)
+        FHost->InvalidateRect(Rect);
+}
+
 void TVaGraphicControl::ShowHint(const std::string& Text)
 {
     if (FHost)

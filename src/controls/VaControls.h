@@ -27,6 +27,8 @@ public:
     enum class Align { Left, Center, Right };
 
     virtual ~TVaCanvas() = default;
+    // Whether Rect needs drawing in this paint; a control may skip what does not.
+    virtual bool NeedsPaint(const TVaRect& /*Rect*/) const { return true; }
     virtual void FillRect(const TVaRect& Rect, std::uint32_t Color) = 0;
     // A one-pixel frame just inside Rect.
     virtual void FrameRect(const TVaRect& Rect, std::uint32_t Color) = 0;
@@ -46,8 +48,9 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        // Asks for a paint; may come from any thread.
+        // Asks for a paint of the whole control, or of Rect; may come from any thread.
         virtual void Invalidate() = 0;
+        virtual void InvalidateRect(const TVaRect& /*Rect*/) { Invalidate(); }
         // Shows Text as a tool tip where the pointer is, at once (the answer to a click).
         virtual void ShowHint(const std::string& Text) = 0;
     };
@@ -83,8 +86,10 @@ public:
     TNotifyEvent OnMouseLeave;
 
 protected:
-    // Repaints now, or at the end of the outermost update.
+    // Repaints now, or at the end of the outermost update; the one with a rectangle
+    // repaints only that part (at the end of an update, everything).
     void Changed();
+    void Changed(const TVaRect& Rect);
     void ShowHint(const std::string& Text);
 
 private:

@@ -34,7 +34,7 @@ QPoint CenterOf(const TVaLinePanel& Panel, TVaLinePart Part)
 QPoint LampOf(const TVaLinePanel& Panel, TVaLinePart Part)
 {
     const TVaRect rect = Panel.PartRect(Part);
-    return {rect.Left + 6, (rect.Top + rect.Bottom) / 2};
+    return {rect.Left + 5, (rect.Top + rect.Bottom) / 2};
 }
 
 class MainWindowPanel : public testing::Test {

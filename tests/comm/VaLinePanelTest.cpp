@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 using namespace testing_support;
 using serial::SimulatedPort;
@@ -63,12 +66,19 @@ struct HostLog {
     std::atomic<int> Invalidates{0};
     std::mutex Mutex;
     std::vector<std::string> Hints;
+    std::vector<TVaRect> Rects; // the parts asked for; empty ones for the whole
 };
 
 class RecordingHost : public TVaGraphicControl::Host {
 public:
     explicit RecordingHost(HostLog& Log) : FLog(Log) {}
-    void Invalidate() override { ++FLog.Invalidates; }
+    void Invalidate() override { InvalidateRect({}); }
+    void InvalidateRect(const TVaRect& Rect) override
+    {
+        ++FLog.Invalidates;
+        std::lock_guard lock(FLog.Mutex);
+        FLog.Rects.push_back(Rect);
+    }
     void ShowHint(const std::string& Text) override
     {
         std::lock_guard lock(FLog.Mutex);
@@ -371,6 +381,38 @@ TEST_F(LinePanel, AsksForAPaintOnlyWhenWhatItShowsChanged)
     EXPECT_EQ(Host.Invalidates, paints + 1);
 }
 
+TEST_F(LinePanel, ABlockOfDataRedrawsTheByteCountAlone)
+{
+    RecordingClient client;
+    Port.InsertClient(&client.Link);
+    Port.Open();
+    Device->Receive("$GPGGA,1*00\r\n");
+    ASSERT_TRUE(Settled([](const TVaLineState& S) { return S.Received == 13; }));
+    {
+        std::lock_guard lock(Host.Mutex);
+        Host.Rects.clear();
+    }
+    Device->Receive("$GPRMC,2*00\r\n");
+    ASSERT_TRUE(Settled([](const TVaLineState& S) { return S.Received == 26; }));
+    {
+        std::lock_guard lock(Host.Mutex);
+        EXPECT_EQ(Host.Rects, std::vector<TVaRect>{Panel.PartRect(TVaLinePart::Received)});
+    }
+    // A paint of that part draws that part only.
+    class PartCanvas : public RecordingCanvas {
+    public:
+        explicit PartCanvas(TVaRect Part) : FPart(Part) {}
+        bool NeedsPaint(const TVaRect& Rect) const override { return Rect == FPart; }
+
+    private:
+        TVaRect FPart;
+    } canvas(Panel.PartRect(TVaLinePart::Received));
+    Panel.Paint(canvas);
+    EXPECT_TRUE(canvas.Lamps.empty());
+    EXPECT_EQ(canvas.Texts.size(), 2u);
+    Port.RemoveClient(&client.Link);
+}
+
 // With SyncThreads False the notices come on the port's threads while the main
 // thread draws and asks; for the thread checker.
 TEST_F(LinePanel, TakesNoticesOnThePortsThreadsWhileDrawn)
@@ -386,6 +428,48 @@ TEST_F(LinePanel, TakesNoticesOnThePortsThreadsWhileDrawn)
         Painted();
     }
     ASSERT_TRUE(Settled([](const TVaLineState& S) { return S.Sent == 20 && S.FramingErrors >= 1 && S.Cts; }));
+}
+
+// How often the port's threads have woken up so far: their context switches. (Not
+// every thread's: a sanitizer's runtime keeps one of its own that wakes on a timer.)
+long PortThreadsWakeUps()
+{
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string name = ReadFile(task.path() / "comm");
+        if (name.rfind("VaComm", 0) != 0 && name.rfind("ModemLineWatch", 0) != 0)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+TEST(LinePanelOnAPseudoTerminal, AnIdleOpenPortWakesNoneOfItsThreads)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM7", pty.SlavePath());
+    TVaComm port(nullptr);
+    port.SetPortNum(7);
+    port.SetMonitorEvents(panelEvents);
+    TVaLinePanel panel(nullptr);
+    panel.SetComm(&port);
+    RecordingClient client;
+    port.InsertClient(&client.Link);
+    port.Open();
+    pty.Send("$GPGGA\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return panel.State().Received == 8; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the threads go back to waiting
+    // A thread that looks at the modem lines every 20 ms would wake some fifteen
+    // times in 300 ms, however loaded the machine; a waiting one not at all.
+    const long before = PortThreadsWakeUps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(PortThreadsWakeUps() - before, 1);
+    port.Close();
 }
 
 TEST(LinePanelOnAPseudoTerminal, HasHollowLampsAndSendsNothingWhenClicked)
