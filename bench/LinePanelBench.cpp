@@ -3,7 +3,6 @@
 // which is what a stream changes (at most ten paints a second).
 #include "app/PainterCanvas.h"
 #include "comm/VaLinePanel.h"
-#include "platform/gui/Application.h"
 #include "platform/serial/SerialConstants.h"
 
 #include "../tests/comm/CommTestSupport.h"
@@ -13,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -69,14 +67,3 @@ void BM_PaintByteCount(benchmark::State& State)
 BENCHMARK(BM_NoticePerBlock)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_PaintAll)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintByteCount)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TApplication application(argc, argv);
-    application.Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

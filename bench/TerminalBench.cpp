@@ -1,7 +1,6 @@
 // The terminal: received bytes from HandleData to the drawn picture, with the window's
 // event loop taking its frames as in the program; the cost of a trickle of small
 // blocks; a full repaint and a one-line shift.
-#include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
@@ -158,14 +157,3 @@ BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneLineShift)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TApplication application(argc, argv);
-    application.Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -20,33 +20,9 @@ using serial::SimulatedPort;
 
 namespace {
 
-// Writes down, in order, the notices it gets and what the port's handlers do.
-class NoticeLog {
-public:
-    void Add(std::string Entry)
-    {
-        std::lock_guard lock(FMutex);
-        FEntries.push_back(std::move(Entry));
-    }
-    std::vector<std::string> Entries() const
-    {
-        std::lock_guard lock(FMutex);
-        return FEntries;
-    }
-    bool Has(const std::string& Entry) const
-    {
-        const auto entries = Entries();
-        return std::find(entries.begin(), entries.end(), Entry) != entries.end();
-    }
-
-private:
-    mutable std::mutex FMutex;
-    std::vector<std::string> FEntries;
-};
-
 class NoticeDisplay : public TVaDisplay {
 public:
-    NoticeDisplay(NoticeLog& Log) : TVaDisplay(nullptr), FLog(Log) {}
+    explicit NoticeDisplay(EventLog& Log) : TVaDisplay(nullptr), FLog(Log) {}
 
     void UpdateDisplay(TComponent*) override {}
     void PortOpened(TComponent* AOwner) override { FLog.Add(Describe(AOwner, "opened")); }
@@ -72,7 +48,7 @@ private:
         return Notice + " in " + std::to_string(port.BytesReceived()) + " out " + std::to_string(port.BytesSent());
     }
 
-    NoticeLog& FLog;
+    EventLog& FLog;
 };
 
 class DisplayNotices : public testing::TestWithParam<bool> {
@@ -88,7 +64,7 @@ protected:
     }
     ~DisplayNotices() override { Port.Close(); }
 
-    NoticeLog Log;
+    EventLog Log;
     NoticeDisplay Display{Log};
     RecordingClient Client;
     std::shared_ptr<SimulatedPort> Device = SimulatedPort::Create();

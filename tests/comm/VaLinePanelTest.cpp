@@ -448,52 +448,55 @@ long PortThreadsWakeUps()
     return total;
 }
 
-TEST(LinePanelOnAPseudoTerminal, AnIdleOpenPortWakesNoneOfItsThreads)
+// The panel on a port that opens a pseudo-terminal through the device namespace.
+class LinePanelOnAPseudoTerminal : public testing::Test {
+protected:
+    LinePanelOnAPseudoTerminal()
+    {
+        Devices.Link("COM7", Pty.SlavePath());
+        Port.SetPortNum(7);
+        Port.SetMonitorEvents(panelEvents);
+        Panel.SetSize(137, 100);
+        Panel.SetComm(&Port);
+    }
+    ~LinePanelOnAPseudoTerminal() override { Port.Close(); }
+
+    ScopedDeviceDirectory Devices;
+    PseudoTerminal Pty;
+    TVaComm Port{nullptr};
+    TVaLinePanel Panel{nullptr};
+};
+
+TEST_F(LinePanelOnAPseudoTerminal, AnIdleOpenPortWakesNoneOfItsThreads)
 {
-    ScopedDeviceDirectory devices;
-    PseudoTerminal pty;
-    devices.Link("COM7", pty.SlavePath());
-    TVaComm port(nullptr);
-    port.SetPortNum(7);
-    port.SetMonitorEvents(panelEvents);
-    TVaLinePanel panel(nullptr);
-    panel.SetComm(&port);
     RecordingClient client;
-    port.InsertClient(&client.Link);
-    port.Open();
-    pty.Send("$GPGGA\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return panel.State().Received == 8; }));
+    Port.InsertClient(&client.Link);
+    Port.Open();
+    Pty.Send("$GPGGA\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Panel.State().Received == 8; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the threads go back to waiting
     // A thread that looks at the modem lines every 20 ms would wake some fifteen
     // times in 300 ms, however loaded the machine; a waiting one not at all.
     const long before = PortThreadsWakeUps();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LE(PortThreadsWakeUps() - before, 1);
-    port.Close();
+    Port.Close();
+    Port.RemoveClient(&client.Link);
 }
 
-TEST(LinePanelOnAPseudoTerminal, HasHollowLampsAndSendsNothingWhenClicked)
+TEST_F(LinePanelOnAPseudoTerminal, HasHollowLampsAndSendsNothingWhenClicked)
 {
-    ScopedDeviceDirectory devices;
-    PseudoTerminal pty;
-    devices.Link("COM7", pty.SlavePath());
-    TVaComm port(nullptr);
-    port.SetPortNum(7);
-    port.SetMonitorEvents(panelEvents);
-    TVaLinePanel panel(nullptr);
-    panel.SetSize(137, 100);
-    panel.SetComm(&port);
-    port.Open();
-    EXPECT_TRUE(panel.State().Open);
-    EXPECT_FALSE(panel.State().ModemLines);
+    Port.Open();
+    EXPECT_TRUE(Panel.State().Open);
+    EXPECT_FALSE(Panel.State().ModemLines);
     // Switching DTR on a pseudo-terminal fails: a click that sent it would raise.
     for (TVaLinePart part : {TVaLinePart::Dtr, TVaLinePart::Rts}) {
-        const TVaRect rect = panel.PartRect(part);
-        EXPECT_NO_THROW(panel.MouseDown(rect.Left + 2, rect.Top + 2));
-        EXPECT_EQ(panel.Hint(rect.Left + 2, rect.Top + 2), "no modem lines on this device");
+        const TVaRect rect = Panel.PartRect(part);
+        EXPECT_NO_THROW(Panel.MouseDown(rect.Left + 2, rect.Top + 2));
+        EXPECT_NO_THROW(Panel.MouseUp(rect.Left + 2, rect.Top + 2));
+        EXPECT_EQ(Panel.Hint(rect.Left + 2, rect.Top + 2), "no modem lines on this device");
     }
-    EXPECT_THROW(port.SetDTR(true), EVaCommError);
-    port.Close();
+    EXPECT_THROW(Port.SetDTR(true), EVaCommError);
 }
 
 } // namespace
