@@ -114,12 +114,15 @@ private:
     }
     void ShowFrame()
     {
+        // Reset before the region is taken: a rectangle added after it asks anew.
+        FRequested = false;
         QRegion dirty;
         {
             std::lock_guard lock(FDirtyLock);
             dirty.swap(FDirty);
         }
-        FRequested = false;
+        if (dirty.isEmpty())
+            return;
         FPaintDue = true;
         FLastFrame.restart();
         update(dirty);
