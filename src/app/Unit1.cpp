@@ -89,6 +89,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 
     CreateContextMenu();
     CreateNmeaMenu();
+    CreateLinePanel();
 
     BeginFormLoading();
     VaComm1->SetBaudrate(br38400);
@@ -104,12 +105,15 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     flow->SetDsrSensitivity(false);
     flow->SetTxContinueOnXoff(false);
     VaComm1->SetVersion("1.4.0.1");
+    // The line panel shows the modem lines and breaks: the port reports them.
+    VaComm1->SetMonitorEvents({ceBreak, ceCts, ceDsr, ceError, ceRing, ceRlsd, ceRxChar, ceTxEmpty});
 
     // References name components created later in the description.
     VaTerminal1->SetComm(VaComm1);
     VaTerminal1->SetEmulation(VaTTYEmulation1);
     VaConfigDialog1->SetComm(VaComm1);
     VaTerminal1->SetPopupMenu(PopupMenu1);
+    LinePanel1->SetComm(VaComm1);
     FinishLoading();
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);

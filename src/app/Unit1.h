@@ -2,7 +2,9 @@
 
 #include "CaptureStatus.h"
 #include "NmeaTools.h"
+#include "GraphicControlView.h"
 #include "comm/VaComm.h"
+#include "comm/VaLinePanel.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
@@ -38,6 +40,11 @@ public:
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
     TMenuItem* SendNmea1 = nullptr;
+    // The line panel between "COM Select" and the logo, with its context menu.
+    TVaLinePanel* LinePanel1 = nullptr;
+    GraphicControlView* LinePanelView1 = nullptr;
+    TPopupMenu* LinePanelMenu1 = nullptr;
+    TMenuItem* ResetCounters1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
     void Button1Click(TObject* Sender);
@@ -53,9 +60,13 @@ public:
 
     NmeaTools& Nmea() noexcept { return *FNmea; }
 
+    // The line panel's context menu (Unit1LinePanel.cpp).
+    void ResetCounters1Click(TObject* Sender);
+
 private:
     void CreateContextMenu();
     void CreateNmeaMenu();
+    void CreateLinePanel();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
     std::unique_ptr<NmeaTools> FNmea;
