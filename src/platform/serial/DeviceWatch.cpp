@@ -1,0 +1,146 @@
+#include "DeviceWatch.h"
+
+#include "DeviceNamespace.h"
+#include "NetworkName.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <libudev.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace serial {
+namespace {
+
+// Entries coming and going; a link is made anew by creating it or renaming it into place.
+constexpr std::uint32_t directoryChanges = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ONLYDIR;
+
+const fs::path pseudoTerminals = "/dev/pts";
+
+} // namespace
+
+bool IsPseudoTerminalPath(const fs::path& Path)
+{
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(Path, error);
+    return !error && real.parent_path() == pseudoTerminals;
+}
+
+void DeviceWatch::UdevDeleter::operator()(udev* U) const
+{
+    udev_unref(U);
+}
+
+void DeviceWatch::UdevDeleter::operator()(udev_monitor* M) const
+{
+    udev_monitor_unref(M);
+}
+
+DeviceWatch::DeviceWatch(std::string Name, fs::path OpenedPath)
+    : FName(std::move(Name)), FOpenedPath(std::move(OpenedPath)), FInotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    FOpenedLink = CurrentLink();
+    WatchPaths();
+    StartUdev();
+}
+
+DeviceWatch::~DeviceWatch() = default;
+
+void DeviceWatch::StartUdev()
+{
+    // udev reports a serial device once its rules have run: permissions set, the
+    // /dev/serial/by-id links made. Without udev (some containers) inotify still sees
+    // the nodes come and go.
+    FUdev.reset(udev_new());
+    if (!FUdev)
+        return;
+    FMonitor.reset(udev_monitor_new_from_netlink(FUdev.get(), "udev"));
+    if (!FMonitor || udev_monitor_filter_add_match_subsystem_devtype(FMonitor.get(), "tty", nullptr) < 0 ||
+        udev_monitor_enable_receiving(FMonitor.get()) < 0)
+        FMonitor.reset();
+}
+
+std::vector<int> DeviceWatch::Descriptors() const
+{
+    std::vector<int> descriptors;
+    if (FInotify)
+        descriptors.push_back(FInotify.Get());
+    if (FMonitor)
+        descriptors.push_back(udev_monitor_get_fd(FMonitor.get()));
+    return descriptors;
+}
+
+void DeviceWatch::Drain()
+{
+    if (FInotify) {
+        alignas(inotify_event) char events[4096];
+        while (::read(FInotify.Get(), events, sizeof events) > 0) {
+        }
+    }
+    if (FMonitor) {
+        while (udev_device* device = udev_monitor_receive_device(FMonitor.get()))
+            udev_device_unref(device);
+    }
+    WatchPaths();
+}
+
+void DeviceWatch::WatchPaths()
+{
+    WatchDirectory(DeviceDirectory());
+    WatchDirectory(pseudoTerminals);
+    if (!FOpenedPath.empty() && !IsNetworkName(FOpenedPath.native()))
+        WatchDirectory(FOpenedPath.parent_path());
+    // A COM name with a fixed number stands for a node in /dev while no link names it.
+    if (!FixedDeviceName(ComNumber(FName).value_or(0)).empty())
+        WatchDirectory("/dev");
+    if (const auto path = ResolveDeviceName(FName); path && !IsNetworkName(path->native()))
+        WatchDirectory(path->parent_path());
+}
+
+void DeviceWatch::WatchDirectory(fs::path Directory)
+{
+    if (!FInotify)
+        return;
+    // A directory that is not there yet (/dev/serial/by-id before the first adapter)
+    // is seen made from the nearest one that is; the next Drain watches it then.
+    std::error_code error;
+    while (!Directory.empty() && !fs::is_directory(Directory, error) && Directory.has_relative_path())
+        Directory = Directory.parent_path();
+    if (!Directory.empty())
+        inotify_add_watch(FInotify.Get(), Directory.c_str(), directoryChanges);
+}
+
+std::optional<DeviceWatch::LinkIdentity> DeviceWatch::CurrentLink() const
+{
+    for (const fs::path& entry : EntriesNamed(DeviceDirectory(), FName)) {
+        struct stat info {};
+        if (lstat(entry.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return LinkIdentity{info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+    }
+    return std::nullopt;
+}
+
+DeviceWatch::Finding DeviceWatch::Look() const
+{
+    const auto path = ResolveDeviceName(FName);
+    if (!path)
+        return Finding::Absent;
+    if (IsNetworkName(path->native()))
+        return Finding::Network;
+    struct stat info {};
+    if (stat(path->c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return Finding::Absent;
+    // The number of a pseudo-terminal that has gone goes to the next program that asks
+    // for one: the same number under the same link is somebody else's terminal. Its
+    // far side comes back under a link made anew (as the talker makes it), or under
+    // another number.
+    if (IsPseudoTerminalPath(*path) && *path == FOpenedPath && CurrentLink() == FOpenedLink)
+        return Finding::Absent;
+    return Finding::Back;
+}
+
+} // namespace serial
