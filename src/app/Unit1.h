@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "PortKeeper.h"
 #include "comm/VaComm.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
@@ -33,6 +34,7 @@ public:
     TMenuItem* CaptureToFile1 = nullptr;
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
+    TMenuItem* ReconnectAutomatically1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
@@ -45,10 +47,19 @@ public:
     void ClearScreen1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
 
+    // Reopening the port when its device comes back (Unit1Reconnect.cpp).
+    void ReconnectAutomatically1Click(TObject* Sender);
+    void VaTerminal1KeyPress(TObject* Sender, char16_t& Key);
+    PortKeeper& Keeper() noexcept { return *FPortKeeper; }
+
 private:
     void CreateContextMenu();
+    void CreateReconnectItem();
+    void StartPortKeeper();
+    void PortStateChanged(PortKeeper::State State);
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
+    std::unique_ptr<PortKeeper> FPortKeeper;
 };
 
 extern TForm1* Form1;

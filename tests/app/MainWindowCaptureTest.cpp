@@ -329,7 +329,7 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
             if (action->text() == Text)
                 enabled = action->isEnabled();
         }
-        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen"}));
+        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "Reconnect automatically"}));
         if (menu)
             menu->close();
         return enabled;
