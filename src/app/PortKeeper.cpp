@@ -69,10 +69,7 @@ void PortKeeper::DeviceGone()
         return;
     FGone = true;
     FName = FPort.GetDevicePath();
-    FOpenedPath = FPort.Handle()->Path();
-    // Made while the port still holds the device, so that nobody can have been given
-    // its pseudo-terminal number yet.
-    FWatch = std::make_unique<serial::DeviceWatch>(FName, FOpenedPath);
+    FWatch = std::make_unique<serial::DeviceWatch>(FName, FPort.Handle()->Path());
     Changed();
     try {
         // Releases the device, so that a USB adapter that comes back gets its number again.
@@ -93,6 +90,7 @@ void PortKeeper::DeviceGone()
 
 void PortKeeper::StartWatching()
 {
+    FRetired.clear();
     if (!FWatch)
         return;
     for (int fd : FWatch->Descriptors()) {
@@ -108,6 +106,10 @@ void PortKeeper::StartWatching()
 
 void PortKeeper::StopWatching()
 {
+    for (auto& notifier : FNotifiers) {
+        notifier->setEnabled(false);
+        FRetired.push_back(std::move(notifier));
+    }
     FNotifiers.clear();
     FRetry.stop();
 }

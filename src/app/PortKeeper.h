@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,9 +66,11 @@ private:
     bool FGone = false;
     bool FTrying = false;
     std::string FName;
-    std::filesystem::path FOpenedPath;
     std::unique_ptr<serial::DeviceWatch> FWatch;
     std::vector<std::unique_ptr<QSocketNotifier>> FNotifiers;
+    // Notifiers stopped from inside their own signal: kept, silent, until the next
+    // watch starts, since a notifier may not be destroyed while it signals.
+    std::vector<std::unique_ptr<QSocketNotifier>> FRetired;
     // The next try of a network source, or of a device that is there but did not open.
     QTimer FRetry;
     std::chrono::milliseconds FDelay{1000};

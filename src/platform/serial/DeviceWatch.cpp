@@ -19,16 +19,34 @@ namespace {
 // Entries coming and going; a link is made anew by creating it or renaming it into place.
 constexpr std::uint32_t directoryChanges = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ONLYDIR;
 
+// New pseudo-terminals come here whenever any program opens one; none of them can be
+// the device that went (see Look), so the directory is not watched.
 const fs::path pseudoTerminals = "/dev/pts";
 
-} // namespace
-
-bool IsPseudoTerminalPath(const fs::path& Path)
+bool IsPseudoTerminal(const fs::path& Path)
 {
     std::error_code error;
-    const fs::path real = fs::weakly_canonical(Path, error);
-    return !error && real.parent_path() == pseudoTerminals;
+    return fs::weakly_canonical(Path, error).parent_path() == pseudoTerminals && !error;
 }
+
+bool IsCharacterDevice(const fs::path& Path)
+{
+    struct stat info {};
+    return stat(Path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// The entry of the links directory that Name is found by, if it is a link.
+std::optional<fs::path> LinkEntry(const std::string& Name)
+{
+    std::error_code error;
+    for (const fs::path& entry : EntriesNamed(DeviceDirectory(), Name)) {
+        if (fs::is_symlink(fs::symlink_status(entry, error)))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 void DeviceWatch::UdevDeleter::operator()(udev* U) const
 {
@@ -43,7 +61,6 @@ void DeviceWatch::UdevDeleter::operator()(udev_monitor* M) const
 DeviceWatch::DeviceWatch(std::string Name, fs::path OpenedPath)
     : FName(std::move(Name)), FOpenedPath(std::move(OpenedPath)), FInotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
-    FOpenedLink = CurrentLink();
     WatchPaths();
     StartUdev();
 }
@@ -91,7 +108,7 @@ void DeviceWatch::Drain()
 void DeviceWatch::WatchPaths()
 {
     WatchDirectory(DeviceDirectory());
-    WatchDirectory(pseudoTerminals);
+    //WatchDirectory(pseudoTerminals);
     if (!FOpenedPath.empty() && !IsNetworkName(FOpenedPath.native()))
         WatchDirectory(FOpenedPath.parent_path());
     // A COM name with a fixed number stands for a node in /dev while no link names it.
@@ -110,18 +127,8 @@ void DeviceWatch::WatchDirectory(fs::path Directory)
     std::error_code error;
     while (!Directory.empty() && !fs::is_directory(Directory, error) && Directory.has_relative_path())
         Directory = Directory.parent_path();
-    if (!Directory.empty())
+    if (!Directory.empty() && Directory != pseudoTerminals)
         inotify_add_watch(FInotify.Get(), Directory.c_str(), directoryChanges);
-}
-
-std::optional<DeviceWatch::LinkIdentity> DeviceWatch::CurrentLink() const
-{
-    for (const fs::path& entry : EntriesNamed(DeviceDirectory(), FName)) {
-        struct stat info {};
-        if (lstat(entry.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-            return LinkIdentity{info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
-    }
-    return std::nullopt;
 }
 
 DeviceWatch::Finding DeviceWatch::Look() const
@@ -131,16 +138,15 @@ DeviceWatch::Finding DeviceWatch::Look() const
         return Finding::Absent;
     if (IsNetworkName(path->native()))
         return Finding::Network;
-    struct stat info {};
-    if (stat(path->c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+    if (!IsCharacterDevice(*path))
         return Finding::Absent;
-    // The number of a pseudo-terminal that has gone goes to the next program that asks
-    // for one: the same number under the same link is somebody else's terminal. Its
-    // far side comes back under a link made anew (as the talker makes it), or under
-    // another number.
-    if (IsPseudoTerminalPath(*path) && *path == FOpenedPath && CurrentLink() == FOpenedLink)
-        return Finding::Absent;
-    return Finding::Back;
+    if (!IsPseudoTerminal(*path))
+        return Finding::Back;
+    // A pseudo-terminal's number goes to the next program that asks for one: its far
+    // side is back only under a link made for it (as the talker makes its link anew),
+    // never by a path given as it is.
+    const auto link = LinkEntry(FName);
+    return link && LinkLeadsToItsDevice(*link, *path) ? Finding::Back : Finding::Absent;
 }
 
 } // namespace serial

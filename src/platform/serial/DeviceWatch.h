@@ -14,14 +14,13 @@ struct udev_monitor;
 namespace serial {
 
 // Watches for the device a name stands for to come back after it went away: the
-// links directory, /dev/pts and the directory the device's path lies in with inotify,
-// the system's serial devices with udev. Nothing runs meanwhile: the caller waits for
-// one of the descriptors to become readable, drains them and looks again.
+// links directory and the directories the device's path lies in with inotify, the
+// system's serial devices with udev. Nothing runs meanwhile: the caller waits for one
+// of the descriptors to become readable, drains them and looks again.
 class DeviceWatch {
 public:
     // Name as the port opened it ("COM7", a path or a URL); OpenedPath is the device it
-    // had open ("/dev/pts/3"). Made while the port still holds the device, so that a
-    // pseudo-terminal's number cannot have been handed on yet.
+    // had open ("/dev/ttyUSB0").
     DeviceWatch(std::string Name, std::filesystem::path OpenedPath);
     ~DeviceWatch();
     DeviceWatch(const DeviceWatch&) = delete;
@@ -40,14 +39,6 @@ public:
     Finding Look() const;
 
 private:
-    // A link's place in the links directory, which a new link takes anew.
-    struct LinkIdentity {
-        unsigned long Inode = 0;
-        long ChangeSeconds = 0;
-        long ChangeNanoseconds = 0;
-        bool operator==(const LinkIdentity&) const = default;
-    };
-    std::optional<LinkIdentity> CurrentLink() const;
     // Adds the inotify watches for the name as it stands now (again after a change).
     void WatchPaths();
     void WatchDirectory(std::filesystem::path Directory);
@@ -55,7 +46,6 @@ private:
 
     std::string FName;
     std::filesystem::path FOpenedPath;
-    std::optional<LinkIdentity> FOpenedLink;
     OwnedFd FInotify;
     struct UdevDeleter {
         void operator()(udev* U) const;
@@ -64,9 +54,5 @@ private:
     std::unique_ptr<udev, UdevDeleter> FUdev;
     std::unique_ptr<udev_monitor, UdevDeleter> FMonitor;
 };
-
-// Whether Path is a pseudo-terminal's slave (/dev/pts/N), whose number the system hands
-// to the next program that asks once the old one is closed.
-bool IsPseudoTerminalPath(const std::filesystem::path& Path);
 
 } // namespace serial

@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -39,28 +41,33 @@ Finding AfterChange(serial::DeviceWatch& Watch, const std::function<void()>& Act
     return Watch.Look();
 }
 
-TEST(DeviceWatch, APseudoTerminalIsBackUnderALinkMadeAnew)
+TEST(DeviceWatch, APseudoTerminalIsBackUnderALinkMadeForIt)
 {
     ScopedDeviceDirectory devices;
     auto gone = std::make_unique<PseudoTerminal>();
     devices.Link("COM7", gone->SlavePath());
     serial::DeviceWatch watch("COM7", gone->SlavePath());
-    EXPECT_EQ(watch.Look(), Finding::Absent) << "its number under the same link is not the device it had";
     gone->HangUp();
+    gone.reset();
+    EXPECT_EQ(watch.Look(), Finding::Absent);
     PseudoTerminal next;
     EXPECT_EQ(AfterChange(watch, [&] { devices.Link("COM7", next.SlavePath()); }), Finding::Back);
 }
 
-TEST(DeviceWatch, TheSameNumberIsBackOnlyOnceTheLinkIsMadeAnew)
+// Its number, handed to another program: a terminal younger than the link.
+TEST(DeviceWatch, APseudoTerminalUnderAnOlderLinkIsAnotherProgramsTerminal)
 {
     ScopedDeviceDirectory devices;
-    PseudoTerminal pty;
-    devices.Link("COM7", pty.SlavePath());
-    serial::DeviceWatch watch("COM7", pty.SlavePath());
+    PseudoTerminal other;
+    devices.Link("COM7", other.SlavePath());
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (devices.Path() / "COM7").c_str(), anHourAgo, AT_SYMLINK_NOFOLLOW), 0);
+    serial::DeviceWatch watch("COM7", other.SlavePath());
     EXPECT_EQ(watch.Look(), Finding::Absent);
-    devices.Link("COM7", "/dev/pts/nowhere");
-    devices.Link("COM7", pty.SlavePath());
-    EXPECT_EQ(watch.Look(), Finding::Back);
+    serial::DeviceWatch byPath(other.SlavePath(), other.SlavePath());
+    EXPECT_EQ(byPath.Look(), Finding::Absent) << "nor is one named by its path";
+    devices.Link("COM7", other.SlavePath());
+    EXPECT_EQ(watch.Look(), Finding::Back) << "the link made anew";
 }
 
 TEST(DeviceWatch, ADeviceNodeIsBackWhenItsPathIsThereAgain)
