@@ -336,6 +336,9 @@ TEST_F(OnAPseudoTerminal, ComSelectWhileTheDeviceIsGoneEndsTheWait)
 {
     Far->HangUp();
     ASSERT_TRUE(WaitFor([&] { return ShowsGone(); })) << Form->Caption();
+    // The gone terminal's number is free now and may be any program's next: COM7
+    // must stand for nothing when the dialog opens it.
+    Devices.Link("COM7", "/dev/pts/nowhere");
     OnDialog = [this] { EXPECT_EQ(State(), PortKeeper::State::Closed); };
     PressComSelect();
     EXPECT_EQ(Boxes, (std::vector<std::string>{"Could not open COM-Port"}));
