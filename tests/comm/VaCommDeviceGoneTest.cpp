@@ -154,15 +154,17 @@ TEST(DeviceGoneWhileClosing, IsNotReported)
     ScopedDeviceDirectory devices;
     PseudoTerminal pty;
     devices.Link("COM7", pty.SlavePath());
-    TVaComm port(nullptr);
-    port.SetPortNum(7);
+    // On the heap: ThreadSanitizer takes locks at a stack address that an earlier
+    // test's other locks had for the same ones.
+    const auto port = std::make_unique<TVaComm>(nullptr);
+    port->SetPortNum(7);
     int reports = 0;
-    port.OnDeviceGone = [&](TObject*) { ++reports; };
-    port.Open();
+    port->OnDeviceGone = [&](TObject*) { ++reports; };
+    port->Open();
     HandOverCounter handOvers;
     pty.HangUp();
     ASSERT_TRUE(handOvers.WaitFor(1)) << "the event thread hands the news over";
-    port.Close(); // runs what was handed over while it waits for the threads
+    port->Close(); // runs what was handed over while it waits for the threads
     EXPECT_EQ(reports, 0);
 }
 
