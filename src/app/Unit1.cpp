@@ -88,6 +88,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaConfigDialog1->SetName("VaConfigDialog1");
 
     CreateContextMenu();
+    CreateReconnectItem();
     CreateNmeaMenu();
     CreateLinePanel();
 
@@ -121,6 +122,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);
     };
+    StartPortKeeper();
 }
 
 TForm1::~TForm1()
@@ -131,6 +133,8 @@ TForm1::~TForm1()
 
 void TForm1::Button1Click(TObject*)
 {
+    // The user chooses now: no device coming back may open the port meanwhile.
+    FPortKeeper->StopReconnecting();
     if (VaComm1->Active())
         VaComm1->Close();
     const QPointer<QWidget> window = Widget();

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "CaptureStatus.h"
-#include "NmeaTools.h"
 #include "GraphicControlView.h"
+#include "NmeaTools.h"
+#include "PortKeeper.h"
 #include "comm/VaComm.h"
 #include "comm/VaLinePanel.h"
 #include "dialogs/VaConfigDialog.h"
@@ -36,6 +37,7 @@ public:
     TMenuItem* CaptureToFile1 = nullptr;
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
+    TMenuItem* ReconnectAutomatically1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
@@ -63,13 +65,22 @@ public:
     // The line panel's context menu (Unit1LinePanel.cpp).
     void ResetCounters1Click(TObject* Sender);
 
+    // Reopening the port when its device comes back (Unit1Reconnect.cpp).
+    void ReconnectAutomatically1Click(TObject* Sender);
+    void VaTerminal1KeyPress(TObject* Sender, char16_t& Key);
+    PortKeeper& Keeper() noexcept { return *FPortKeeper; }
+
 private:
     void CreateContextMenu();
     void CreateNmeaMenu();
     void CreateLinePanel();
+    void CreateReconnectItem();
+    void StartPortKeeper();
+    void PortStateChanged(PortKeeper::State State);
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
     std::unique_ptr<NmeaTools> FNmea;
+    std::unique_ptr<PortKeeper> FPortKeeper;
 };
 
 extern TForm1* Form1;
