@@ -102,6 +102,13 @@ void TVaLinePanel::SetComm(TVaCustomComm* Value)
             FComm->SetDisplay(nullptr);
     }
     FComm = Value;
+    // The counts were taken against the port shown before; the new one's start afresh.
+    Update([&](TVaLineState& State) {
+        FReceivedBase = FSentBase = 0;
+        State.Received = Value ? Value->BytesReceived() : 0;
+        State.Sent = Value ? Value->BytesSent() : 0;
+        State.FramingErrors = State.ParityErrors = State.Overruns = State.Breaks = 0;
+    });
     if (!Value) {
         PortClosed(nullptr);
         return;

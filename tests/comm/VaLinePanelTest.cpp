@@ -244,6 +244,25 @@ TEST_F(LinePanel, CountsTheBytesReceivedAndSentFromTheLastReset)
     Port.RemoveClient(&client.Link);
 }
 
+TEST_F(LinePanel, ShowingAnotherPortCountsItsBytesNotTheDifferenceToTheFirst)
+{
+    Port.Open();
+    ASSERT_TRUE(Port.WriteText(std::string(1000, 'x')));
+    ASSERT_TRUE(Settled([](const TVaLineState& S) { return S.Sent == 1000; }));
+    Panel.ResetCounters();
+    Port.Close();
+    SimulatedComm other(SimulatedPort::Create());
+    other.SetMonitorEvents(panelEvents);
+    Panel.SetComm(&other);
+    other.Open();
+    ASSERT_TRUE(other.WriteText("y"));
+    ASSERT_TRUE(Settled([](const TVaLineState& S) { return S.Sent != 0; }));
+    EXPECT_EQ(Panel.State().Sent, 1u);
+    EXPECT_EQ(Panel.State().Received, 0u);
+    other.Close();
+    Panel.SetComm(&Port);
+}
+
 TEST_F(LinePanel, ClicksSwitchDtrAndRtsOnTheDevice)
 {
     Port.Open();
