@@ -1,5 +1,7 @@
 #include "VaControls.h"
 
+#include <utility>
+
 TVaGraphicControl::TVaGraphicControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TVaGraphicControl::~TVaGraphicControl() = default;
@@ -12,7 +14,11 @@ void TVaGraphicControl::EndUpdate()
 
 void TVaGraphicControl::SetHost(std::unique_ptr<Host> Value)
 {
-    FHost = std::move(Value);
+    std::unique_ptr<Host> old;
+    {
+        std::lock_guard lock(FHostLock);
+        old = std::exchange(FHost, std::move(Value));
+    }
     Changed();
 }
 
@@ -20,8 +26,8 @@ void TVaGraphicControl::SetSize(int AWidth, int AHeight)
 {
     if (AWidth == FWidth && AHeight == FHeight)
         return;
-    FWidth = AWidth;
-    FHeight = AHeight;
+    FWidth.store(AWidth, std::memory_order_relaxed);
+    FHeight.store(AHeight, std::memory_order_relaxed);
     Changed();
 }
 
@@ -39,18 +45,21 @@ void TVaGraphicControl::MouseLeave()
 
 void TVaGraphicControl::Changed()
 {
+    std::lock_guard lock(FHostLock);
     if (FUpdateCount == 0 && FHost)
         FHost->Invalidate();
 }
 
 void TVaGraphicControl::Changed(const TVaRect& Rect)
 {
+    std::lock_guard lock(FHostLock);
     if (FUpdateCount == 0 && FHost)
         FHost->InvalidateRect(Rect);
 }
 
 void TVaGraphicControl::ShowHint(const std::string& Text)
 {
+    std::lock_guard lock(FHostLock);
     if (FHost)
         FHost->ShowHint(Text);
 }

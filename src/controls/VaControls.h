@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // A rectangle in a control's own pixels; Right and Bottom lie just outside it.
@@ -66,8 +67,8 @@ public:
     Host* GetHost() const noexcept { return FHost.get(); }
 
     // The size the host gives the control; the control lays itself out in it.
-    int Width() const noexcept { return FWidth; }
-    int Height() const noexcept { return FHeight; }
+    int Width() const noexcept { return FWidth.load(std::memory_order_relaxed); }
+    int Height() const noexcept { return FHeight.load(std::memory_order_relaxed); }
     void SetSize(int AWidth, int AHeight);
 
     // The notices a host passes on.
@@ -95,7 +96,11 @@ protected:
 private:
     // Atomic because Changed may run on a port's thread (a display's notices).
     std::atomic<int> FUpdateCount{0};
+    // Held while the host is asked or replaced: a display's notice may ask it on a
+    // port's thread while the GUI lets it go.
+    mutable std::recursive_mutex FHostLock;
     std::unique_ptr<Host> FHost;
-    int FWidth = 0;
-    int FHeight = 0;
+    // Atomic for the same notices, which lay out the parts they repaint.
+    std::atomic<int> FWidth{0};
+    std::atomic<int> FHeight{0};
 };

@@ -449,6 +449,23 @@ TEST_F(LinePanel, TakesNoticesOnThePortsThreadsWhileDrawn)
     ASSERT_TRUE(Settled([](const TVaLineState& S) { return S.Sent == 20 && S.FramingErrors >= 1 && S.Cts; }));
 }
 
+// ...and while the main thread lays the panel out anew and changes its host, as a
+// view does when resized or let go; for the thread checker.
+TEST_F(LinePanel, TakesNoticesOnThePortsThreadsWhileItsHostAndSizeChange)
+{
+    Port.Close();
+    Port.SetSyncThreads(false);
+    Port.Open();
+    HostLog other;
+    for (int i = 0; i < 200; ++i) {
+        Device->SetModemStatus(i % 2 ? MS_CTS_ON : 0);
+        Panel.SetSize(137 + i % 2, 100);
+        Panel.SetHost(i % 3 ? std::make_unique<RecordingHost>(i % 2 ? Host : other) : nullptr);
+    }
+    ASSERT_TRUE(Settled([](const TVaLineState& S) { return S.Cts; }));
+    Panel.SetHost(std::make_unique<RecordingHost>(Host));
+}
+
 // How often the port's threads have woken up so far: their context switches. (Not
 // every thread's: a sanitizer's runtime keeps one of its own that wakes on a timer.)
 long PortThreadsWakeUps()
