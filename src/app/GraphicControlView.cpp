@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -64,16 +65,21 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override
     {
         const QPoint at = Event->position().toPoint();
-        // Other buttons go on as the widget's own, the right one to the context menu.
-        if (Event->button() != Qt::LeftButton)
+        // Other buttons go on as the widget's own, the right one to the context menu,
+        // which takes the mouse from a left press.
+        if (Event->button() != Qt::LeftButton) {
+            LoseMouse();
             return QWidget::mousePressEvent(Event);
+        }
+        Hold(true);
         Pass([at](TVaGraphicControl& Control) { Control.MouseDown(at.x(), at.y()); });
     }
     void mouseReleaseEvent(QMouseEvent* Event) override
     {
         const QPoint at = Event->position().toPoint();
-        if (Event->button() != Qt::LeftButton)
+        if (Event->button() != Qt::LeftButton || !FHeld)
             return QWidget::mouseReleaseEvent(Event);
+        Hold(false);
         Pass([at](TVaGraphicControl& Control) { Control.MouseUp(at.x(), at.y()); });
     }
     void enterEvent(QEnterEvent*) override
@@ -82,10 +88,28 @@ protected:
     }
     void leaveEvent(QEvent*) override
     {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            LoseMouse();
         Pass([](TVaGraphicControl& Control) { Control.MouseLeave(); });
+    }
+    void hideEvent(QHideEvent*) override { LoseMouse(); }
+    void focusOutEvent(QFocusEvent*) override { LoseMouse(); }
+    // While the left button is held on the control: the release of the button
+    // elsewhere (over a menu or a box), or a box that blocks the window.
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        const auto type = Event->type();
+        // The window's own release is on its way to this widget.
+        const bool releasedElsewhere = type == QEvent::MouseButtonRelease && Object->isWidgetType() && Object != this &&
+                                       static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+        if (releasedElsewhere || type == QEvent::WindowBlocked)
+            LoseMouse();
+        return false;
     }
     bool event(QEvent* Event) override
     {
+        if (Event->type() == QEvent::UngrabMouse)
+            LoseMouse();
         if (Event->type() != QEvent::ToolTip)
             return QWidget::event(Event);
         const auto* help = static_cast<QHelpEvent*>(Event);
@@ -103,6 +127,24 @@ private:
     {
         if (FView)
             FView->Pass(Notice);
+    }
+    // Watches the whole application only while the button is held.
+    void Hold(bool Held)
+    {
+        if (Held == FHeld)
+            return;
+        FHeld = Held;
+        if (Held)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+    void LoseMouse()
+    {
+        if (!FHeld)
+            return;
+        Hold(false);
+        Pass([](TVaGraphicControl& Control) { Control.MouseLost(); });
     }
     void ScheduleFrame()
     {
@@ -129,6 +171,8 @@ private:
     }
 
     GraphicControlView* FView = nullptr;
+    // The left button went down on the control and has not come up yet.
+    bool FHeld = false;
     std::atomic<bool> FRequested{false};
     std::mutex FDirtyLock;
     QRegion FDirty;

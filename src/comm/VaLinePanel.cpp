@@ -369,6 +369,13 @@ void TVaLinePanel::MouseUp(int X, int Y)
         SwitchLine(pressed);
 }
 
+void TVaLinePanel::MouseLost()
+{
+    // The press is over without a release: the break ends as if the button came up.
+    FPressed = TVaLinePart::None;
+    ReleaseBreak();
+}
+
 TVaRect TVaLinePanel::PartRect(TVaLinePart Part) const
 {
     const Place* place = PlaceOf(Part);

@@ -69,6 +69,7 @@ public:
     void Paint(TVaCanvas& Canvas) override;
     void MouseDown(int X, int Y) override;
     void MouseUp(int X, int Y) override;
+    void MouseLost() override;
     std::string Hint(int X, int Y) const override;
 
 protected:

@@ -80,6 +80,9 @@ public:
     // The left button went down or up at (X, Y); the other buttons are the host's.
     virtual void MouseDown(int /*X*/, int /*Y*/) {}
     virtual void MouseUp(int /*X*/, int /*Y*/) {}
+    // Something else took the mouse while the left button was down on the control (a
+    // menu, a modal box, the control hidden): no MouseUp comes for that press.
+    virtual void MouseLost() {}
     // The tool tip for the point (X, Y); empty for none.
     virtual std::string Hint(int /*X*/, int /*Y*/) const { return {}; }
 

@@ -10,8 +10,11 @@
 #include "../comm/CommTestSupport.h"
 #include "PseudoTerminal.h"
 #include "TestSupport.h"
+#include "NamedCase.h"
 #include "UserMouse.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -202,5 +205,57 @@ TEST_F(PanelView, PaintsAtMostTenTimesASecondAndNotAtAllWhileNothingChanges)
     QTest::qWait(300);
     EXPECT_EQ(View.PaintCount(), settled);
 }
+
+// Break is held with the left button; then something takes the mouse before the
+// button comes up, and the release never reaches the panel.
+struct TakingTheMouse : NamedCase {
+    void (*Take)(QWidget* Window, QWidget* Shown, QPoint At);
+};
+
+class BreakHeldWhenTheMouseIsTaken : public PanelView, public testing::WithParamInterface<TakingTheMouse> {};
+
+TEST_P(BreakHeldWhenTheMouseIsTaken, LetsTheBreakGo)
+{
+    TPopupMenu menu(nullptr);
+    (new TMenuItem(&menu))->SetCaption("Reset counters");
+    View.SetPopupMenu(&menu);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.Widget()));
+    Port.Open();
+    const QPoint at = Shown()->mapTo(Window.Widget(), CenterOf(Panel, TVaLinePart::Break));
+    QTest::mousePress(Window.Widget()->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Device->Snapshot().Break);
+    GetParam().Take(Window.Widget(), Shown(), at);
+    QTest::mouseRelease(Window.Widget()->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    EXPECT_FALSE(Device->Snapshot().Break) << "the line stays in the break state";
+    EXPECT_FALSE(Panel.State().BreakHeld);
+    View.SetPopupMenu(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, BreakHeldWhenTheMouseIsTaken,
+    testing::Values(
+        TakingTheMouse{{"AContextMenu"},
+                       [](QWidget* Window, QWidget*, QPoint At) {
+                           QTest::mousePress(Window->windowHandle(), Qt::RightButton, {}, At);
+                           ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+                           // The left button comes up over the menu.
+                           QTest::mouseRelease(QApplication::activePopupWidget()->windowHandle(), Qt::LeftButton, {},
+                                               QPoint(2, 2));
+                       }},
+        TakingTheMouse{{"AModalBox"},
+                       [](QWidget* Window, QWidget*, QPoint) {
+                           auto* box = new QDialog(Window);
+                           box->setAttribute(Qt::WA_DeleteOnClose);
+                           box->setModal(true);
+                           box->show();
+                           QCoreApplication::processEvents();
+                           QTest::mouseRelease(box->windowHandle(), Qt::LeftButton, {}, QPoint(2, 2));
+                           box->close();
+                       }},
+        TakingTheMouse{{"TheViewHidden"}, [](QWidget*, QWidget* Shown, QPoint) { Shown->hide(); }}),
+    CaseName());
 
 } // namespace
