@@ -318,7 +318,10 @@ void TVaCustomComm::DoOpen()
 
 void TVaCustomComm::DoDeviceGone()
 {
-    if (FThreadsStopping || FDeviceGoneReported.exchange(true) || !OnDeviceGone)
+    if (FThreadsStopping || FDeviceGoneReported.exchange(true))
+        return;
+    DisplayDeviceGone();
+    if (!OnDeviceGone)
         return;
     try {
         OnDeviceGone(this);

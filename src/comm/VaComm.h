@@ -250,6 +250,7 @@ private:
     void DisplayClosed();
     void DisplayEvents(int EventMask);
     void DisplayLineErrors(std::uint32_t Errors);
+    void DisplayDeviceGone();
     // Runs OnDeviceGone once per opening, unless the threads are being stopped.
     void DoDeviceGone();
     bool ModemLine(int Index);

@@ -186,6 +186,12 @@ void TVaCustomComm::DisplayLineErrors(std::uint32_t Errors)
     TellGuarded(this, FDisplay, [this, Errors](TVaDisplay& Shown) { Shown.PortLineErrors(this, Errors); });
 }
 
+void TVaCustomComm::DisplayDeviceGone()
+{
+    std::lock_guard lock(FDisplayLock);
+    TellGuarded(this, FDisplay, [this](TVaDisplay& Shown) { Shown.PortDeviceGone(this); });
+}
+
 void TVaCustomComm::SetDisplay(TVaDisplay* Value)
 {
     std::lock_guard lock(FDisplayLock);

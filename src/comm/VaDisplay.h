@@ -26,4 +26,7 @@ public:
     virtual void PortEvents(TComponent* /*AOwner*/, int /*EventMask*/) {}
     // A handling step found line errors (CE_ bits); before OnError reports them.
     virtual void PortLineErrors(TComponent* /*AOwner*/, std::uint32_t /*Errors*/) {}
+    // The port's device has gone (it hung up, or writes keep failing); once per
+    // opening, before OnDeviceGone. The port stays open until it is closed.
+    virtual void PortDeviceGone(TComponent* /*AOwner*/) {}
 };

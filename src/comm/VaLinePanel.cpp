@@ -29,6 +29,7 @@ constexpr std::uint32_t buttonFrame = Rgb(112, 112, 112);
 constexpr std::uint32_t modemEvents = EV_CTS | EV_DSR | EV_RING | EV_RLSD;
 
 const std::string noModemLines = "no modem lines on this device";
+const std::string deviceGone = "device gone";
 
 // The grid: six rows; lamps take a quarter of the width, counters a half or all of it.
 struct Place {
@@ -108,6 +109,7 @@ void TVaLinePanel::SetComm(TVaCustomComm* Value)
         State.Received = Value ? Value->BytesReceived() : 0;
         State.Sent = Value ? Value->BytesSent() : 0;
         State.FramingErrors = State.ParityErrors = State.Overruns = State.Breaks = 0;
+        State.DeviceGone = false;
     });
     if (!Value) {
         PortClosed(nullptr);
@@ -142,7 +144,7 @@ std::uint64_t Look(TVaLinePart Part, const TVaLineState& S)
 {
     const auto lamp = [&S](bool On, bool Owned = false) {
         return std::uint64_t{S.Open} | std::uint64_t{S.ModemLines} << 1 | std::uint64_t{On} << 2 |
-               std::uint64_t{Owned} << 3;
+               std::uint64_t{Owned} << 3 | std::uint64_t{S.DeviceGone} << 4;
     };
     switch (Part) {
     case TVaLinePart::Cts: return lamp(S.Cts);
@@ -224,6 +226,7 @@ void TVaLinePanel::PortOpened(TComponent* AOwner)
     Update([&](TVaLineState& State) {
         State.Open = true;
         State.BreakHeld = false;
+        State.DeviceGone = false;
         ReadModemLines(*port, State);
         ReadCounts(*port, State);
     });
@@ -265,6 +268,15 @@ void TVaLinePanel::PortClosed(TComponent*)
 {
     Update([](TVaLineState& State) {
         State.Open = false;
+        State.BreakHeld = false;
+    });
+}
+
+void TVaLinePanel::PortDeviceGone(TComponent*)
+{
+    // Kept over the closing that follows, while the port waits for its device.
+    Update([](TVaLineState& State) {
+        State.DeviceGone = true;
         State.BreakHeld = false;
     });
 }
@@ -317,7 +329,7 @@ void TVaLinePanel::SwitchLine(TVaLinePart Line)
 {
     TVaCustomComm* port = FComm;
     const TVaLineState state = State();
-    if (!IsOutputLamp(Line) || !port || !port->Active() || !state.ModemLines)
+    if (!IsOutputLamp(Line) || !port || !port->Active() || !state.ModemLines || state.DeviceGone)
         return;
     if (const std::string owner = OwnerOf(Line); !owner.empty()) {
         ShowHint(owner);
@@ -337,7 +349,7 @@ void TVaLinePanel::PressBreak()
 {
     TVaCustomComm* port = FComm;
     const TVaLineState state = State();
-    if (!port || !port->Active() || !state.ModemLines || state.BreakHeld)
+    if (!port || !port->Active() || !state.ModemLines || state.DeviceGone || state.BreakHeld)
         return;
     port->SetBreak(true);
     Update([](TVaLineState& State) { State.BreakHeld = true; });
@@ -411,7 +423,7 @@ void DrawLamp(TVaCanvas& Canvas, const TVaRect& Cell, const char* Label, bool Ho
                     TVaCanvas::Align::Left);
 }
 
-void DrawButton(TVaCanvas& Canvas, const TVaRect& Cell, const char* Label, bool Enabled, bool Held)
+void DrawButton(TVaCanvas& Canvas, const TVaRect& Cell, const std::string& Label, bool Enabled, bool Held)
 {
     const TVaRect button{Cell.Left + 1, Cell.Top + 1, Cell.Right - 1, Cell.Bottom - 1};
     Canvas.FillRect(button, Held ? buttonHeld : buttonFace);
@@ -431,7 +443,7 @@ void DrawCounter(TVaCanvas& Canvas, const TVaRect& Cell, const char* Label, std:
 void TVaLinePanel::Paint(TVaCanvas& Canvas)
 {
     const TVaLineState s = State();
-    const bool hollow = s.Open && !s.ModemLines;
+    const bool hollow = (s.Open && !s.ModemLines) || s.DeviceGone;
     auto lamp = [&](TVaLinePart Part, bool On, bool Owned = false) {
         if (Canvas.NeedsPaint(PartRect(Part)))
             DrawLamp(Canvas, PartRect(Part), PlaceOf(Part)->Label, hollow, Owned, s.Open && On);
@@ -443,7 +455,8 @@ void TVaLinePanel::Paint(TVaCanvas& Canvas)
     lamp(TVaLinePart::Dtr, s.Dtr, s.DtrOwned);
     lamp(TVaLinePart::Rts, s.Rts, s.RtsOwned);
     if (Canvas.NeedsPaint(PartRect(TVaLinePart::Break)))
-        DrawButton(Canvas, PartRect(TVaLinePart::Break), "Break", s.Open && s.ModemLines, s.BreakHeld);
+        DrawButton(Canvas, PartRect(TVaLinePart::Break), s.DeviceGone ? deviceGone : "Break",
+                   s.Open && s.ModemLines && !s.DeviceGone, s.BreakHeld);
     const std::pair<TVaLinePart, std::uint64_t> counters[] = {
         {TVaLinePart::Received, s.Received}, {TVaLinePart::Sent, s.Sent},
         {TVaLinePart::Framing, s.FramingErrors}, {TVaLinePart::Parity, s.ParityErrors},
@@ -458,6 +471,8 @@ std::string TVaLinePanel::Hint(int X, int Y) const
 {
     const TVaLinePart part = PartAt(X, Y);
     const TVaLineState s = State();
+    if ((IsInputLamp(part) || IsOutputLamp(part) || part == TVaLinePart::Break) && s.DeviceGone)
+        return deviceGone + ": it went away while the port was open";
     if ((IsInputLamp(part) || IsOutputLamp(part)) && s.Open && !s.ModemLines)
         return noModemLines;
     switch (part) {

@@ -22,6 +22,7 @@ struct TVaLineState {
     bool DtrOwned = false;   // the flow control drives the line, not the user
     bool RtsOwned = false;
     bool BreakHeld = false;  // the user holds the line in the break state
+    bool DeviceGone = false; // the device went away; shown until the port opens again
     std::uint64_t Received = 0;
     std::uint64_t Sent = 0;
     std::uint64_t FramingErrors = 0;
@@ -65,6 +66,7 @@ public:
     void PortClosed(TComponent* AOwner) override;
     void PortEvents(TComponent* AOwner, int EventMask) override;
     void PortLineErrors(TComponent* AOwner, std::uint32_t Errors) override;
+    void PortDeviceGone(TComponent* AOwner) override;
 
     void Paint(TVaCanvas& Canvas) override;
     void MouseDown(int X, int Y) override;

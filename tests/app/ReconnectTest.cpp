@@ -254,6 +254,7 @@ TEST_P(DeviceComingBack, ReopensThePortAndThePaneAndCaptureGoOn)
 
         far->Vanish();
         ASSERT_TRUE(WaitFor([&] { return ShowsGone(); })) << Form->Caption();
+        EXPECT_TRUE(Form->LinePanel1->State().DeviceGone) << "the line panel shows it while the port waits";
         EXPECT_NE(Form->Caption().find(" - capturing to \""), std::string::npos) << "the capture goes on";
         if (round == 1) {
             EXPECT_LT(CpuOverASecond(), 0.3) << "waiting for the device costs nothing";
@@ -261,6 +262,7 @@ TEST_P(DeviceComingBack, ReopensThePortAndThePaneAndCaptureGoOn)
 
         far->Start(Devices);
         ASSERT_TRUE(WaitFor([&] { return Reopened(); }));
+        EXPECT_FALSE(Form->LinePanel1->State().DeviceGone);
         EXPECT_TRUE(Form->Caption().starts_with("Talmorin Terminal - capturing to \"")) << Form->Caption();
         far->Serve();
     }

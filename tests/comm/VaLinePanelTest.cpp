@@ -535,4 +535,37 @@ TEST_F(LinePanelOnAPseudoTerminal, HasHollowLampsAndSendsNothingWhenClicked)
     EXPECT_THROW(Port.SetDTR(true), EVaCommError);
 }
 
+TEST_F(LinePanelOnAPseudoTerminal, ShowsTheDeviceGoneUntilThePortOpensAgain)
+{
+    const auto lampsAreHollow = [](const RecordingCanvas& Canvas, const TVaLinePanel& Shown) {
+        for (TVaLinePart lamp : {TVaLinePart::Cts, TVaLinePart::Dsr, TVaLinePart::Ring, TVaLinePart::Dcd,
+                                 TVaLinePart::Dtr, TVaLinePart::Rts}) {
+            const RecordingCanvas::Lamp* drawn = Canvas.LampIn(Shown.PartRect(lamp));
+            if (!drawn || drawn->Filled)
+                return false;
+        }
+        return true;
+    };
+    const TVaRect button = Panel.PartRect(TVaLinePart::Break);
+    Port.Open();
+    Pty.HangUp();
+    ASSERT_TRUE(WaitUntil([&] { return Panel.State().DeviceGone; }));
+    RecordingCanvas gone;
+    Panel.Paint(gone);
+    EXPECT_EQ(gone.TextsIn(button), std::vector<std::string>{"device gone"});
+    EXPECT_TRUE(lampsAreHollow(gone, Panel));
+    EXPECT_EQ(Panel.Hint(button.Left + 2, button.Top + 2), "device gone: it went away while the port was open");
+
+    // Closed while it waits for the device, as the main window's keeper does.
+    Port.Close();
+    EXPECT_TRUE(Panel.State().DeviceGone);
+    PseudoTerminal back;
+    Devices.Link("COM7", back.SlavePath());
+    Port.Open();
+    EXPECT_FALSE(Panel.State().DeviceGone);
+    RecordingCanvas again;
+    Panel.Paint(again);
+    EXPECT_EQ(again.TextsIn(button), std::vector<std::string>{"Break"});
+}
+
 } // namespace
