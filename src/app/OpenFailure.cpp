@@ -37,15 +37,19 @@ std::string DeviceHint(const fs::path& Device)
     struct stat info {};
     if (stat(Device.c_str(), &info) != 0)
         return dialoutHint;
-    const bool groupReadsAndWrites = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-    if (groupReadsAndWrites && info.st_gid != 0) {
-        const std::string name = GroupName(info.st_gid);
-        return "the device belongs to the group " + name + "; join it with \"sudo usermod -aG " + name +
-               " $USER\" and log in again.";
-    }
-    return Device.string() + " (" + Ownership(info) +
-           ") lets no group read and write it, so joining one does not help; its permissions must change, for "
-           "example by a udev rule.";
+    const std::string device = Device.string() + " (" + Ownership(info) + ")";
+    const std::string mustChange = "its permissions must change, for example by a udev rule.";
+    if ((info.st_mode & (S_IROTH | S_IWOTH)) == (S_IROTH | S_IWOTH))
+        return device + " lets every user read and write it, so joining a group does not help; the refusal comes "
+                        "from elsewhere (an access control list, a security module, or a file system mounted nodev).";
+    if ((info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return device + " lets no group read and write it, so joining one does not help; " + mustChange;
+    const std::string name = GroupName(info.st_gid);
+    if (info.st_gid == 0)
+        return device + " lets only the group " + name +
+               " read and write it, which is not to be joined for a device: it would give far more; " + mustChange;
+    return "the device belongs to the group " + name + "; join it with \"sudo usermod -aG " + name +
+           " $USER\" and log in again.";
 }
 
 // How to get access when the links directory cannot be looked through: the device's
