@@ -100,9 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinksDirectory, OfAnotherUserIsRefusedAndOfRootTrusted)
 {
-    if (!GiveTo(65534, static_cast<gid_t>(-1)))
-        GTEST_SKIP() << "only root may give a directory away";
-    ExpectRefused(" (mode 0700) belongs to nobody");
+    // Run as nobody, the test would give the directory to its own user.
+    if (geteuid() == 65534 || !GiveTo(65534, static_cast<gid_t>(-1)))
+        GTEST_SKIP() << "only root may give a directory to another user";
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(" (mode 0700) belongs to nobody"));
     EXPECT_EQ(serial::DistrustLinksDirectory(Devices.Path())->Remedy,
               "point TALMORIN_DEVICE_DIR at a directory of your own");
     ASSERT_TRUE(GiveTo(0, static_cast<gid_t>(-1)));
