@@ -2,16 +2,14 @@
 #include "platform/gui/Forms.h"
 
 #include "ControlOnForm.h"
+#include "GuiUser.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -20,6 +18,9 @@
 #include <string>
 #include <vector>
 
+using testing_support::ToolTipOver;
+using testing_support::ToolTipText;
+
 namespace {
 
 class ComboBox : public ControlOnForm<TComboBox> {
@@ -27,30 +28,6 @@ protected:
     ComboBox() { Box->SetBounds(10, 10, 145, 21); }
 
     QComboBox* Widget() const { return static_cast<QComboBox*>(Box->Widget()); }
-
-    // The tool tip the open list shows where the mouse rests on entry Row, or nullptr.
-    QLabel* ShownToolTip(int Row) const
-    {
-        QAbstractItemView* list = Widget()->view();
-        const QPoint over = list->visualRect(list->model()->index(Row, 0)).center();
-        QHelpEvent rest(QEvent::ToolTip, over, list->viewport()->mapToGlobal(over));
-        QApplication::sendEvent(list->viewport(), &rest);
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->inherits("QTipLabel") && window->isVisible())
-                return qobject_cast<QLabel*>(window);
-        return nullptr;
-    }
-
-    // What the tip says, read as the tip renders it, its lines joined again.
-    static std::string Read(const QLabel& Tip)
-    {
-        QTextDocument rendered;
-        if (Tip.textFormat() == Qt::RichText || (Tip.textFormat() == Qt::AutoText && Qt::mightBeRichText(Tip.text())))
-            rendered.setHtml(Tip.text());
-        else
-            rendered.setPlainText(Tip.text());
-        return rendered.toPlainText().remove(QLatin1Char('\n')).toStdString();
-    }
 
     std::vector<std::string> Entries() const
     {
@@ -123,9 +100,9 @@ TEST_F(ComboBox, ShowsDescriptionsBesideTheEntriesAndAsToolTips)
     Widget()->showPopup();
     QAbstractItemView* list = Widget()->view();
     ASSERT_TRUE(list->isVisible());
-    const QLabel* tip = ShownToolTip(1);
+    const QLabel* tip = ToolTipOver(Box, 1);
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(Read(*tip), Box->ItemListText(1));
+    EXPECT_EQ(ToolTipText(*tip), Box->ItemListText(1));
     QToolTip::hideText();
     const int textWidth = QFontMetrics(list->font()).horizontalAdvance(QString::fromStdString(Box->ItemListText(1)));
     EXPECT_GE(list->viewport()->width(), textWidth) << "the open list is wide enough for the description";
@@ -142,9 +119,9 @@ TEST_F(ComboBox, ShowsDescriptionsWithControlAndFormatCharactersEscaped)
     EXPECT_EQ(Box->ItemListText(0), "COM7 \u2014 " + shown);
     Form.Show();
     Widget()->showPopup();
-    const QLabel* tip = ShownToolTip(0);
+    const QLabel* tip = ToolTipOver(Box, 0);
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(Read(*tip), "COM7 \u2014 " + shown);
+    EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + shown);
     QToolTip::hideText();
     Widget()->hidePopup();
 }
@@ -162,9 +139,9 @@ TEST_F(ComboBox, ToolTipsShowMarkupAsText)
     Widget()->showPopup();
     for (int row = 0; row < Box->Items().Count(); ++row) {
         SCOPED_TRACE(descriptions[static_cast<std::size_t>(row)]);
-        const QLabel* tip = ShownToolTip(row);
+        const QLabel* tip = ToolTipOver(Box, row);
         ASSERT_NE(tip, nullptr);
-        EXPECT_EQ(Read(*tip), "COM7 \u2014 " + descriptions[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + descriptions[static_cast<std::size_t>(row)]);
         QToolTip::hideText();
     }
     Widget()->hidePopup();
@@ -189,9 +166,9 @@ TEST_F(ComboBox, TheOpenListIsNoWiderThanTheScreenAndElidesInTheMiddle)
     const QModelIndex longest = list->model()->index(0, 0);
     EXPECT_LE(list->visualRect(longest).width(), list->viewport()->width()) << "elided, not scrolled";
     EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
-    const QLabel* tip = ShownToolTip(0);
+    const QLabel* tip = ToolTipOver(Box, 0);
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(Read(*tip), "COM7 \u2014 " + description);
+    EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + description);
     QToolTip::hideText();
     Widget()->hidePopup();
 }
@@ -214,12 +191,12 @@ TEST_F(ComboBox, ALongToolTipIsBrokenIntoLinesThatFitTheScreen)
     const QRect screen = Widget()->screen()->availableGeometry();
     for (int row = 0; row < Box->Items().Count(); ++row) {
         SCOPED_TRACE(row);
-        const QLabel* tip = ShownToolTip(row);
+        const QLabel* tip = ToolTipOver(Box, row);
         ASSERT_NE(tip, nullptr);
         EXPECT_LE(tip->width(), screen.width());
         EXPECT_GE(tip->x(), screen.left());
         EXPECT_LE(tip->x() + tip->width(), screen.left() + screen.width()) << "across the screen, not beside it";
-        EXPECT_EQ(Read(*tip), "COM7 \u2014 " + descriptions[static_cast<std::size_t>(row)]) << "whole";
+        EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + descriptions[static_cast<std::size_t>(row)]) << "whole";
         QToolTip::hideText();
     }
     Widget()->hidePopup();
