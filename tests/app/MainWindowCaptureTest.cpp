@@ -295,7 +295,7 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
             if (action->text() == Text)
                 enabled = action->isEnabled();
         }
-        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "", "NMEA sentences\u2026",
+        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "Reconnect automatically", "", "NMEA sentences\u2026",
                                       "Send NMEA\u2026"}));
         if (menu)
             menu->close();
