@@ -3,7 +3,6 @@
 #include "platform/core/FileOwners.h"
 
 #include <cerrno>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -22,36 +21,8 @@ bool Trusted(uid_t Uid, uid_t User)
     return Uid == User || Uid == 0;
 }
 
-// Whether a user other than User and root has Group as primary group. The system
-// keeps one walk through the users per process: walks take turns.
-bool PrimaryGroupOfOthers(gid_t Group, uid_t User)
-{
-    static std::mutex walking;
-    const std::lock_guard lock(walking);
-    setpwent();
-    bool others = false;
-    std::vector<char> buffer(16384);
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        const int error = getpwent_r(&entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || !found)
-            break;
-        if (entry.pw_gid == Group && !Trusted(entry.pw_uid, User)) {
-            others = true;
-            break;
-        }
-    }
-    endpwent();
-    return others;
-}
-
 // How a group that may write the directory holds someone other than User and root,
-// or empty when it holds no one else.
+// or empty when it holds no one else. What cannot be told counts as someone.
 std::string OthersInGroup(gid_t Group, uid_t User)
 {
     const auto found = FindGroup(Group);
@@ -61,7 +32,11 @@ std::string OthersInGroup(gid_t Group, uid_t User)
         if (const auto uid = FindUserId(member); !uid || !Trusted(*uid, User))
             return "the group " + found->Name + ", which holds " + member;
     }
-    if (PrimaryGroupOfOthers(Group, User))
+    const auto primary =
+        AnyUser([&](const passwd& Entry) { return Entry.pw_gid == Group && !Trusted(Entry.pw_uid, User); });
+    if (!primary)
+        return "the group " + found->Name + ", whose users cannot all be read";
+    if (*primary)
         return "the group " + found->Name + ", which holds other users";
     return {};
 }
