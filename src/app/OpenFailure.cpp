@@ -78,14 +78,15 @@ void WriteLine(std::ostream& Out, const std::string& Text)
 
 void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode)
 {
-    std::error_code lookup;
-    const auto device = serial::ResolveDeviceName(PortName, &lookup);
+    const serial::DeviceNameLookup found = serial::LookUpDeviceName(PortName);
+    const auto& device = found.Path;
+    const std::error_code lookup = found.Failure;
     std::string failure = "could not open " + PortName;
     if (device && device->string() != PortName)
         failure += " (" + device->string() + ")";
     WriteLine(Out, failure + ": " + Reason);
     if (lookup == std::errc::operation_not_permitted) {
-        if (const auto distrust = serial::DistrustLinksDirectory(serial::DeviceDirectory()))
+        if (const auto& distrust = found.Distrust)
             WriteLine(Out, "COM names are taken only from a links directory that no other user may change; " +
                                distrust->Remedy + ".");
     } else if (ErrorCode == EACCES && lookup == std::errc::permission_denied) {

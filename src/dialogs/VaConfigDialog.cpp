@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -68,9 +69,12 @@ void ShowPorts(TComboBox& Ports, const TVaComm& Port)
     TStringList names;
     Port.GetComPortNames(&names);
     Ports.Items().Assign(names);
-    const serial::PortListSources sources = serial::SystemPortListSources();
+    std::vector<std::string> entries;
     for (int i = 0; i < names.Count(); ++i)
-        Ports.SetItemDescription(i, serial::DescribeComPort(names[i], sources));
+        entries.push_back(names[i]);
+    const std::vector<std::string> descriptions = serial::DescribeComPorts(entries, serial::SystemPortListSources());
+    for (int i = 0; i < names.Count(); ++i)
+        Ports.SetItemDescription(i, descriptions[static_cast<std::size_t>(i)]);
     const int index = Ports.Items().IndexOf("COM" + std::to_string(Port.PortNum()));
     Ports.SetItemIndex(index >= 0 ? index : 0);
 }

@@ -1,11 +1,13 @@
 #include "LinksDirectoryTrust.h"
 
+#include "OwnedFd.h"
 #include "platform/core/FileOwners.h"
 
 #include <cerrno>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,10 +45,10 @@ std::string OthersInGroup(gid_t Group, uid_t User)
 
 } // namespace
 
-std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const fs::path& Directory)
+std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(int Descriptor, const fs::path& Directory)
 {
     struct stat info {};
-    if (stat(Directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (fstat(Descriptor, &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
     const uid_t user = geteuid();
     const std::string directory =
@@ -64,6 +66,12 @@ std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const fs::path& Dir
             return LinksDirectoryDistrust{directory + " may be written by " + others + refused, remedy};
     }
     return std::nullopt;
+}
+
+std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const fs::path& Directory)
+{
+    const OwnedFd directory(open(Directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return directory ? DistrustLinksDirectory(directory.Get(), Directory) : std::nullopt;
 }
 
 void CheckLinksDirectory(const fs::path& Directory)

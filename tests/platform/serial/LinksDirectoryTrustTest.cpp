@@ -232,6 +232,28 @@ TEST_F(LinksDirectory, WritableByAGroupIsRefusedWhenTheGroupHoldsAnyoneElse)
     }
 }
 
+// The directory judged is the one read: one put in its place after the check is not.
+TEST(LinksDirectoryBinding, ADirectorySwappedInAfterTheCheckIsNotRead)
+{
+    testing_support::TemporaryDirectory top;
+    const fs::path devices = top.Path() / "devices", loose = top.Path() / "loose";
+    fs::create_directory(devices);
+    fs::create_directory(loose);
+    ASSERT_EQ(chmod(devices.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(loose.c_str(), 0777), 0);
+    fs::create_symlink("/dev/pts/7", devices / "COM7");
+    fs::create_symlink("/dev/planted", loose / "COM7");
+    const serial::OpenedLinksDirectory links(devices);
+    ASSERT_FALSE(links.Failure());
+    fs::rename(devices, top.Path() / "judged");
+    fs::rename(loose, devices);
+    EXPECT_EQ(serial::FindDeviceLink(links, "com7"), fs::path("/dev/pts/7"));
+    const auto listed = serial::ListDeviceLinks(links);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Target, fs::path("/dev/pts/7"));
+    EXPECT_EQ(serial::OpenedLinksDirectory(devices).Failure(), std::errc::operation_not_permitted);
+}
+
 TEST(LinksDirectoryMaking, MakesTheMissingDirectoriesPrivateWhateverTheUmask)
 {
     testing_support::TemporaryDirectory top;
