@@ -1,6 +1,7 @@
 #include "LinksDirectoryTrust.h"
 
 #include "OwnedFd.h"
+#include "platform/core/AccessList.h"
 #include "platform/core/FileOwners.h"
 
 #include <cerrno>
@@ -43,6 +44,35 @@ std::string OthersInGroup(gid_t Group, uid_t User)
     return {};
 }
 
+// Who other than User and root may write the directory of Info through the group
+// bits (the mask, where an access list names more): empty when no one.
+std::string OtherWriters(int Descriptor, const struct stat& Info, uid_t User)
+{
+    if (!(Info.st_mode & S_IWGRP))
+        return {};
+    std::error_code failure;
+    const auto list = ReadAccessList(Descriptor, failure);
+    if (!list)
+        return "whoever its access list names, which cannot be read (" + failure.message() + ")";
+    if (list->empty())
+        return OthersInGroup(Info.st_gid, User);
+    const auto writers = WritersInAccessList(*list);
+    if (!writers)
+        return "whoever its access list names, which is not understood";
+    for (const uid_t uid : writers->Users) {
+        if (!Trusted(uid, User))
+            return UserName(uid) + ", as its access list says";
+    }
+    std::vector<gid_t> groups = writers->Groups;
+    if (writers->OwningGroup)
+        groups.insert(groups.begin(), Info.st_gid);
+    for (const gid_t gid : groups) {
+        if (std::string others = OthersInGroup(gid, User); !others.empty())
+            return others;
+    }
+    return {};
+}
+
 } // namespace
 
 std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(int Descriptor, const fs::path& Directory)
@@ -61,10 +91,8 @@ std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(int Descriptor, con
     const std::string& remedy = info.st_uid == user ? ownRemedy : otherRemedy;
     if (info.st_mode & S_IWOTH)
         return LinksDirectoryDistrust{directory + " may be written by every user" + refused, remedy};
-    if (info.st_mode & S_IWGRP) {
-        if (const std::string others = OthersInGroup(info.st_gid, user); !others.empty())
-            return LinksDirectoryDistrust{directory + " may be written by " + others + refused, remedy};
-    }
+    if (const std::string others = OtherWriters(Descriptor, info, user); !others.empty())
+        return LinksDirectoryDistrust{directory + " may be written by " + others + refused, remedy};
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 // No name is taken from a links directory that someone other than the user (or root)
 // may change: a link planted there would be opened as the user's own device.
+#include "platform/core/FileOwners.h"
 #include "platform/serial/DeviceNamespace.h"
 #include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/PortList.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -229,6 +233,74 @@ TEST_F(LinksDirectory, WritableByAGroupIsRefusedWhenTheGroupHoldsAnyoneElse)
     if (const auto gid = groups.HoldingNoOther()) {
         ASSERT_TRUE(GiveTo(static_cast<uid_t>(-1), *gid));
         ExpectTrusted();
+    }
+}
+
+// A POSIX access list, written as the kernel keeps it in system.posix_acl_access.
+struct AccessEntry {
+    std::uint16_t Tag; // 1 owner, 2 named user, 4 owning group, 8 named group, 0x10 mask, 0x20 others
+    std::uint16_t Permissions;
+    std::uint32_t Id;
+};
+
+// Gives Directory the access list Entries; false where the file system keeps none.
+bool SetAccessList(const fs::path& Directory, const std::vector<AccessEntry>& Entries)
+{
+    std::string value;
+    const auto put = [&value](std::uint32_t Number, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            value.push_back(static_cast<char>((Number >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    for (const AccessEntry& entry : Entries) {
+        put(entry.Tag, 2);
+        put(entry.Permissions, 2);
+        put(entry.Id, 4);
+    }
+    if (setxattr(Directory.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0)
+        return true;
+    EXPECT_EQ(errno, ENOTSUP);
+    return false;
+}
+
+TEST_F(LinksDirectory, WritableByWhomItsAccessListNamesIsRefusedWhenThatIsAnyoneElse)
+{
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    const uid_t other = geteuid() == 65534 ? 1 : 65534;
+    const gid_t unknown = SystemGroups().Unknown();
+    struct Case {
+        const char* Name;
+        std::vector<AccessEntry> Named; // besides owner rwx, owning group r-x, others r-x
+        std::uint16_t Mask;
+        std::string Why; // empty: trusted
+    };
+    const std::vector<Case> cases{
+        {"AnotherUser", {{2, 7, other}}, 7,
+         " (mode 0775) may be written by " + UserName(other) + ", as its access list says"},
+        {"AnotherUserMaskedOut", {{2, 7, other}}, 5, ""},
+        {"AnotherUserReading", {{2, 5, other}}, 7, ""},
+        {"TheUserItself", {{2, 7, geteuid()}}, 7, ""},
+        {"AGroupOfUnknownMembers", {{8, 6, unknown}}, 7,
+         " (mode 0775) may be written by the group " + std::to_string(unknown) + ", whose members are unknown"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::vector<AccessEntry> entries{{1, 7, none}};
+        for (const AccessEntry& named : test.Named)
+            if (named.Tag == 2)
+                entries.push_back(named);
+        entries.push_back({4, 5, none});
+        for (const AccessEntry& named : test.Named)
+            if (named.Tag == 8)
+                entries.push_back(named);
+        entries.push_back({0x10, test.Mask, none});
+        entries.push_back({0x20, 5, none});
+        if (!SetAccessList(Devices.Path(), entries))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        if (test.Why.empty())
+            ExpectTrusted();
+        else
+            ExpectRefused(test.Why);
     }
 }
 
