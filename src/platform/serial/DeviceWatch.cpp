@@ -108,7 +108,6 @@ void DeviceWatch::WatchPaths()
 {
     // Its mode too: made private again, the links directory gives names again.
     WatchDirectory(DeviceDirectory(), IN_ATTRIB);
-    //WatchDirectory(pseudoTerminals);
     if (!FOpenedPath.empty() && !IsNetworkName(FOpenedPath.native()))
         WatchDirectory(FOpenedPath.parent_path());
     // A COM name with a fixed number stands for a node in /dev while no link names it.
