@@ -82,17 +82,15 @@ void TVaTerminalBuffer::AdjustHeight(int Value)
     if (Value == height)
         return;
     const int newest = FWinPos % height;
-    const int top = (FWinPos - FOwner->Rows() + 1) % height;
     if (Value > height) {
         TVaTerminalLine blank(static_cast<std::size_t>(FWidth), BlankCell());
         FBuf.resize(static_cast<std::size_t>(Value), blank);
-        // When the screen wraps round the ring's end, the lines behind the newest one
-        // move up so that the new blank lines become the oldest.
-        if (newest < top) {
-            const int shift = Value - height;
-            for (int j = height - 1; j > newest; --j)
-                std::swap(FBuf[static_cast<std::size_t>(j)], FBuf[static_cast<std::size_t>(j + shift)]);
-        }
+        // The lines behind the newest one move up so that the new blank lines become
+        // the oldest, whether or not the screen wraps round the ring's end: left in
+        // place they would open a gap of blank lines inside the history.
+        const int shift = Value - height;
+        for (int j = height - 1; j > newest; --j)
+            std::swap(FBuf[static_cast<std::size_t>(j)], FBuf[static_cast<std::size_t>(j + shift)]);
         FWinPos = Value + newest;
     } else {
         TVaTerminalLineArray ring(static_cast<std::size_t>(Value));

@@ -186,8 +186,9 @@ TEST_F(TerminalBuffer, HeightChangesKeepTheScreenAndTheHistoryInOrder)
     const Case cases[] = {
         // Newest at 0, screen top at 3: the screen wraps, older lines move up.
         {"grow, screen wrapping the ring's end", 0, 8, "abcde...", 8},
-        // Newest at 2, screen top at 0: the blank lines sit inside the history.
-        {"grow, screen not wrapping", 2, 8, "abc...de", 10},
+        // Newest at 2, screen top at 0: the older lines move up all the same, so that
+        // no blank lines open a gap inside the history.
+        {"grow, screen not wrapping", 2, 8, "abcde...", 10},
         {"shrink keeps the newest lines", 0, 4, "abcd", 7},
         {"shrink from a wrapped counter", 9, 3, "abc", 5},
         {"same height", 0, 5, "abcde", 5},
