@@ -228,4 +228,41 @@ TEST_F(TerminalBuffer, AssignCopiesOnlyTheScreenLines)
     EXPECT_NE(source.GetLine(0)[1].Ch, 'z');
 }
 
+TEST_F(TerminalBuffer, LinesHoldNoCellsUntilWritten)
+{
+    TVaTerminalBuffer buffer(&Owner, 4, 6);
+    EXPECT_EQ(buffer.StoredLine(2), nullptr);
+    EXPECT_EQ(buffer.GetFCol(3, 2), 0);
+    buffer.SetModified(false);
+    EXPECT_EQ(buffer.StoredLine(2), nullptr) << "reading it gives it none";
+    EXPECT_FALSE(buffer.Modified());
+    buffer.SetCh(1, 2, 'x');
+    ASSERT_NE(buffer.StoredLine(2), nullptr);
+    EXPECT_EQ(*buffer.StoredLine(2), (TVaTerminalLine{{0, 0, 0}, {'x', 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(buffer.StoredLine(6), nullptr);
+    buffer.AdjustWidth(5);
+    EXPECT_EQ(buffer.GetLine(3)[4], (TVaTerminalChar{' ', clLime, clBlue})) << "widened lines get blank cells";
+}
+
+TEST_F(TerminalBuffer, AssignLetsGoOfTheLinesItNoLongerCopies)
+{
+    Owner.SetRows(3);
+    TVaTerminalBuffer source(&Owner, 4, 20);
+    Tag(source, 20);
+    TVaTerminalBuffer copy(&Owner, 4, 20);
+    copy.Assign(source, 10, 13);
+    auto held = [&](int Y) { return copy.StoredLine(Y) != nullptr; };
+    EXPECT_TRUE(held(0) && held(2) && held(10) && held(12));
+    EXPECT_FALSE(held(3) || held(9) || held(13));
+    EXPECT_EQ((*copy.StoredLine(11))[0].Ch, 'l');
+
+    source.InsertLineAndScroll();
+    source.InsertLineAndScroll();
+    copy.Assign(source);
+    EXPECT_TRUE(held(0) && held(1) && held(2));
+    EXPECT_FALSE(held(3) || held(4)) << "the former screen lines";
+    EXPECT_FALSE(held(12) || held(13) || held(14)) << "the former view";
+    EXPECT_EQ(copy.LinesAdded(), 2);
+}
+
 } // namespace
