@@ -3,7 +3,6 @@
 #include "platform/gui/Forms.h"
 #include "terminal/VaTerminal.h"
 
-#include <utility>
 
 namespace {
 
@@ -21,26 +20,14 @@ std::string CaptureCaption(const std::string& Caption, bool Capture, const std::
 }
 
 CaptureStatus::CaptureStatus(TForm& Form, const TVaTerminal& Terminal)
-    : FForm(Form), FTerminal(Terminal), FCaption(Form.Caption())
+    : FForm(Form), FTerminal(Terminal), FCaption(Form.Caption()), FRefreshes(RefreshMilliseconds, [this] { Refresh(); })
 {
-    FTimer.setSingleShot(true);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-        // Blocks came since the last refresh: show them, and hold the next one back again.
-        if (std::exchange(FPending, false))
-            DataArrived();
-    });
 }
 
 void CaptureStatus::DataArrived()
 {
-    if (!FTerminal.Capture())
-        return;
-    if (FTimer.isActive()) {
-        FPending = true;
-        return;
-    }
-    Refresh();
-    FTimer.start(RefreshMilliseconds);
+    if (FTerminal.Capture())
+        FRefreshes.Request();
 }
 
 void CaptureStatus::Refresh()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTimer>
+#include "views/RefreshLimit.h"
 
 #include <cstdint>
 #include <string>
@@ -25,12 +25,11 @@ public:
     // Shows the present state at once.
     void Refresh();
     // Whether a refresh is being held back; never while nothing arrives.
-    bool Holding() const { return FTimer.isActive(); }
+    bool Holding() const { return FRefreshes.Holding(); }
 
 private:
     TForm& FForm;
     const TVaTerminal& FTerminal;
     std::string FCaption;
-    QTimer FTimer;
-    bool FPending = false;
+    RefreshLimit FRefreshes;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "PaneGrowth.h"
 #include "comm/VaComm.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
+#include "views/ScrollBackSign.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -33,6 +35,7 @@ public:
     TMenuItem* CaptureToFile1 = nullptr;
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
+    TMenuItem* Pause1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
@@ -43,12 +46,19 @@ public:
     void CaptureToFile1Click(TObject* Sender);
     void StopCapture1Click(TObject* Sender);
     void ClearScreen1Click(TObject* Sender);
+    void Pause1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
+
+    // The sign over the pane while its view is held; the pane owns it.
+    ScrollBackSign* ScrollBackSign1 = nullptr;
 
 private:
     void CreateContextMenu();
+    // Scroll-back, pause and growth with the window, beyond the stored description.
+    void CreatePaneView();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
+    std::unique_ptr<PaneGrowth> FPaneGrowth;
 };
 
 extern TForm1* Form1;
