@@ -1,7 +1,7 @@
 // The terminal with a 10,000-line history, as the main window keeps it: received
-// bytes from HandleData to the drawn picture, with the window's
-// event loop taking its frames as in the program; the cost of a trickle of small
-// blocks; a full repaint and a one-line shift.
+// bytes from HandleData to the drawn picture, with the window's event loop taking its
+// frames as in the program, also below a held or paused view; the cost of a trickle of
+// small blocks; a full repaint and a one-line shift.
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "terminal/VaTerminal.h"
@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -94,10 +95,15 @@ double PeakResidentMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Args: the block size, the lines of history.
-void Feed(benchmark::State& State, const std::string& Data)
+// Args: the block size, the lines of history. Hold puts the view where it stays.
+void Feed(benchmark::State& State, const std::string& Data, const std::function<void(TVaTerminal&)>& Hold = {})
 {
     Pane pane(static_cast<int>(State.range(1)));
+    if (Hold) {
+        pane.Terminal->HandleData(Data.data(), static_cast<int>(Data.size()));
+        Hold(*pane.Terminal);
+        pane.Settle();
+    }
     const auto block = static_cast<std::size_t>(State.range(0));
     double cpu = 0;
     for (auto _ : State) {
@@ -122,6 +128,20 @@ void BM_NmeaToPicture(benchmark::State& State)
 void BM_RandomBytesToPicture(benchmark::State& State)
 {
     Feed(State, RandomMegabyte());
+}
+
+// The view scrolled back 100 lines, held there while the data arrive below it.
+void BM_NmeaBelowAHeldView(benchmark::State& State)
+{
+    Feed(State, NmeaMegabyte(), [](TVaTerminal& Terminal) {
+        Terminal.SetAnchorView(true);
+        Terminal.SetViewOffset(100);
+    });
+}
+
+void BM_NmeaWhilePaused(benchmark::State& State)
+{
+    Feed(State, NmeaMegabyte(), [](TVaTerminal& Terminal) { Terminal.SetPaused(true); });
 }
 
 // A 38400-baud receiver: about 38 bytes every 10 ms, one second at a time.
@@ -174,6 +194,8 @@ BENCHMARK(BM_NmeaToPicture)
     ->Args({4096, 10000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomBytesToPicture)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaBelowAHeldView)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaWhilePaused)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrickleCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneLineShift)->ArgName("history")->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
