@@ -1,7 +1,9 @@
 // The terminal with a 10,000-line history, as the main window keeps it: received
 // bytes from HandleData to the drawn picture, with the window's event loop taking its
-// frames as in the program, also below a held or paused view; the cost of a trickle of
-// small blocks; a full repaint and a one-line shift.
+// frames as in the program, also with the main window's NMEA tools reading every block
+// and below a held or paused view; the cost of a trickle of small blocks; a full
+// repaint and a one-line shift.
+#include "app/NmeaTools.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "terminal/VaTerminal.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -96,9 +99,15 @@ double PeakResidentMegabytes()
 }
 
 // Args: the block size, the lines of history. Hold puts the view where it stays.
-void Feed(benchmark::State& State, const std::string& Data, const std::function<void(TVaTerminal&)>& Hold = {})
+void Feed(benchmark::State& State, const std::string& Data, const std::function<void(TVaTerminal&)>& Hold = {},
+          bool WithNmeaTools = false)
 {
     Pane pane(static_cast<int>(State.range(1)));
+    std::optional<NmeaTools> tools;
+    if (WithNmeaTools) {
+        tools.emplace(pane.Form, *pane.Terminal);
+        pane.Terminal->OnDataReceived = [&tools](TObject*, PVaData Block, int Count) { tools->DataReceived(Block, Count); };
+    }
     if (Hold) {
         pane.Terminal->HandleData(Data.data(), static_cast<int>(Data.size()));
         Hold(*pane.Terminal);
@@ -123,6 +132,12 @@ void Feed(benchmark::State& State, const std::string& Data, const std::function<
 void BM_NmeaToPicture(benchmark::State& State)
 {
     Feed(State, NmeaMegabyte());
+}
+
+// As the main window takes them: the sentence monitor reads each block first.
+void BM_NmeaToPictureWithMonitor(benchmark::State& State)
+{
+    Feed(State, NmeaMegabyte(), {}, true);
 }
 
 void BM_RandomBytesToPicture(benchmark::State& State)
@@ -193,6 +208,11 @@ BENCHMARK(BM_NmeaToPicture)
     ->Args({4096, 250})
     ->Args({4096, 10000})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaToPictureWithMonitor)
+    ->ArgNames({"block", "history"})
+    ->Args({64, 10000})
+    ->Args({4096, 10000})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomBytesToPicture)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NmeaBelowAHeldView)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NmeaWhilePaused)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
@@ -201,14 +221,3 @@ BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneLineShift)->ArgName("history")->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TApplication application(argc, argv);
-    application.Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -73,7 +73,8 @@ void TForm1::Pause1Click(TObject*)
     VaTerminal1->SetPaused(!VaTerminal1->Paused());
 }
 
-void TForm1::VaTerminal1DataReceived(TObject*, PVaData, int)
+void TForm1::VaTerminal1DataReceived(TObject*, PVaData Data, int Count)
 {
     FCaptureStatus->DataArrived();
+    FNmea->DataReceived(Data, Count);
 }

@@ -1,8 +1,11 @@
 #include "VaComm.h"
 
 #include "VaCommMessages.h"
+#include "platform/core/SystemError.h"
 #include "platform/serial/DeviceControlBlock.h"
 #include "platform/serial/SerialConstants.h"
+
+#include <cerrno>
 
 using namespace serial;
 
@@ -37,6 +40,12 @@ void TVaCustomComm::WriteDCB()
 {
     if (!Active() || !FUpdateDCB)
         return;
+    // A rate of 0 or below is no rate: every device refuses it, before its bits can
+    // reach one as a huge unsigned rate.
+    if (FBaudrate == brUser && FUserBaudrate <= 0) {
+        SetLastError(EINVAL);
+        RaiseCommError(CommMessage::WriteDcb);
+    }
     DeviceControlBlock dcb;
     // Only what the block holds beyond the settings (the reserved words) survives.
     FHandle->GetState(dcb);

@@ -294,6 +294,8 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
         << "the caret's row is the pane's last; the menu keeps to the pane";
     std::set<QChar> accelerators;
     for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
         const qsizetype at = action->text().indexOf('&');
         ASSERT_GE(at, 0) << action->text().toStdString();
         EXPECT_TRUE(accelerators.insert(action->text()[at + 1].toLower()).second) << action->text().toStdString();
@@ -301,8 +303,12 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Pause));
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
+        if (action->text() == "S&end NMEA\u2026") {
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+            EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
+        }
     }
-    EXPECT_EQ(accelerators.size(), 4u);
+    EXPECT_EQ(accelerators.size(), 7u);
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(WaitFor([&] { return Terminal().Paused(); }));
     EXPECT_FALSE(menu->isVisible());

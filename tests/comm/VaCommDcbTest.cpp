@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace testing_support;
 using namespace serial;
@@ -111,6 +112,18 @@ TEST_F(DeviceControlBlockTest, FieldsTakeTheirValues)
     EXPECT_EQ(dcb.ErrorChar, '?');
     EXPECT_EQ(dcb.EvtChar, '\n');
     EXPECT_EQ(dcb.EofChar, 26);
+}
+
+TEST_F(DeviceControlBlockTest, RatesOfZeroAndBelowNeverReachTheDevice)
+{
+    for (const std::int32_t rate : {-9600, 0, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(rate);
+        Port.SetUserBaudrate(rate);
+        Port.SetBaudrate(brUser);
+        EXPECT_EQ(CommErrorOf([&] { Port.Open(); }), "Error writing dcb (22), Invalid argument");
+        EXPECT_FALSE(Port.Active());
+    }
+    EXPECT_EQ(Device->Snapshot().SetStateCount, 0);
 }
 
 TEST_F(DeviceControlBlockTest, UpdateDcbFalseLeavesTheDeviceAlone)

@@ -2,7 +2,9 @@
 // pseudo-terminal as the kernel holds them.
 #include "comm/VaComm.h"
 
+#include "CommTestSupport.h"
 #include "KernelTermios.h"
+#include "NamedCase.h"
 #include "PseudoTerminal.h"
 #include "TestSupport.h"
 
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include <sys/ioctl.h>
 
@@ -137,9 +140,10 @@ std::ostream& operator<<(std::ostream& out, const Refusal& c)
     return out << c.Name;
 }
 
-class RefusedSettings : public testing::TestWithParam<Refusal> {
+// An open port on a pseudo-terminal whose line runs at 4800 bits per second.
+class PortAt4800 : public testing::Test {
 protected:
-    RefusedSettings()
+    PortAt4800()
     {
         Devices.Link("COM7", Pty.SlavePath());
         Port.SetPortNum(7);
@@ -150,6 +154,8 @@ protected:
     PseudoTerminal Pty;
     TVaComm Port{nullptr};
 };
+
+class RefusedSettings : public PortAt4800, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedSettings, AreRefusedOnAnOpenPortWhichKeepsItsLine)
 {
@@ -187,6 +193,53 @@ INSTANTIATE_TEST_SUITE_P(
                                 p.SetStopbits(sb2);
                                 p.SetDatabits(db5);
                             }}));
+
+// A user rate reaches the device as the number it is, or is refused before it gets
+// there: no rate of 0 or below may wrap into a huge unsigned one.
+struct UserRate : NamedCase {
+    std::int32_t Rate;
+    bool Taken;
+};
+
+class UserRates : public PortAt4800, public testing::WithParamInterface<UserRate> {
+protected:
+    // SetUserBaudrate alone does nothing for the 0 the port starts with.
+    void SetUserRate()
+    {
+        Port.SetUserBaudrate(GetParam().Rate);
+        Port.SetBaudrate(brUser);
+    }
+
+    std::string ExpectedRefusal() const { return GetParam().Taken ? "" : "Error writing dcb (22), Invalid argument"; }
+};
+
+TEST_P(UserRates, SetOnAnOpenPortReachTheLineOrLeaveItAsItWas)
+{
+    Port.Open();
+    EXPECT_EQ(CommErrorOf([&] { SetUserRate(); }), ExpectedRefusal());
+    const KernelTermios line = ReadKernelTermios(Pty.SlaveFd());
+    const std::uint32_t expected = GetParam().Taken ? static_cast<std::uint32_t>(GetParam().Rate) : 4800u;
+    EXPECT_EQ(line.OutputSpeed, expected);
+    EXPECT_EQ(line.InputSpeed, expected);
+    EXPECT_TRUE(Port.Active());
+    EXPECT_EQ(Port.UserBaudrate(), GetParam().Rate) << "the setting stays stored";
+}
+
+TEST_P(UserRates, OpenTheDeviceOnlyWhenItTakesThem)
+{
+    SetUserRate();
+    EXPECT_EQ(CommErrorOf([&] { Port.Open(); }), ExpectedRefusal());
+    EXPECT_EQ(Port.Active(), GetParam().Taken);
+}
+
+// A pseudo-terminal has no line and takes any rate above 0 as it is; a UART driver
+// that cannot come near a rate is refused in the backend.
+INSTANTIATE_TEST_SUITE_P(Device, UserRates,
+                         testing::Values(UserRate{{"Negative"}, -9600, false}, UserRate{{"Zero"}, 0, false},
+                                         UserRate{{"Lowest"}, std::numeric_limits<std::int32_t>::min(), false},
+                                         UserRate{{"Usual"}, 250000, true},
+                                         UserRate{{"Highest"}, std::numeric_limits<std::int32_t>::max(), true}),
+                         CaseName());
 
 TEST(ModemLines, APseudoTerminalHasNoneAndSaysSo)
 {

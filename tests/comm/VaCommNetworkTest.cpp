@@ -1,6 +1,7 @@
 // Network sources through the engine: COM20 linked to TCP and UDP endpoints on the
 // loopback addresses, opened, read, written, hung up and refused as a user's port is.
 #include "comm/VaComm.h"
+#include "platform/core/Synchronize.h"
 #include "platform/serial/SerialConstants.h"
 
 #include "CommTestSupport.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 using namespace testing_support;
 
@@ -134,6 +138,30 @@ TEST_F(NetworkPort, ThePeerClosingEndsReceivingWithoutSpinningAndThePortOpensAga
     EXPECT_TRUE(Received("$GPRMC,again*00\r\n"));
 }
 
+// Connecting takes up to 3 s when the server does not answer; the main thread goes on
+// serving the work other threads hand to it meanwhile (a GUI keeps painting).
+TEST_F(NetworkPort, AnOpenThatWaitsForTheServerKeepsServingTheMainThread)
+{
+    TcpListener server("127.0.0.1", 0);
+    TcpConnection filling = ConnectTo("127.0.0.1", server.Port()); // a full backlog: no answer
+    Devices.Link("COM20", server.Url());
+    std::atomic<bool> opening{false};
+    std::atomic<bool> servedWhileOpening{false};
+    std::atomic<bool> handedOver{false};
+    std::thread handingOver([&] {
+        while (!opening)
+            std::this_thread::yield();
+        platform::RunOnMainThread([&] { servedWhileOpening = opening.load(); });
+        handedOver = true;
+    });
+    opening = true;
+    EXPECT_EQ(OpenError(), "Can't open specified device COM20 (Error 110, Connection timed out)");
+    opening = false;
+    EXPECT_TRUE(WaitUntil([&] { return handedOver.load(); }));
+    handingOver.join();
+    EXPECT_TRUE(servedWhileOpening);
+}
+
 // After the peer has closed and what it sent has been read, reads and status queries
 // fail as on a serial device that went away, and a wait without limit ends.
 TEST_F(NetworkPort, ReadsAfterThePeerClosedFailAndAWaitWithoutLimitEnds)
@@ -191,7 +219,10 @@ TEST_F(NetworkPort, EightyPercentFullIsReportedOnceWhenCrossed)
     EXPECT_EQ(reports, 1);
 }
 
-TEST_F(NetworkPort, UdpAnswersTheLastSenderAndAWriteBeforeAnyFailsAsWritesFail)
+// Before any datagram has come there is nobody to write to: what is typed fails at
+// once and is dropped, reported once for the whole run, and never reaches whoever
+// sends first. After that the port answers the last sender.
+TEST_F(NetworkPort, UdpDropsWritesBeforeAnyDatagramReportsThemOnceAndAnswersTheLastSender)
 {
     UdpPeer peer;
     const std::uint16_t port = FreeUdpPort();
@@ -199,15 +230,22 @@ TEST_F(NetworkPort, UdpAnswersTheLastSenderAndAWriteBeforeAnyFailsAsWritesFail)
     std::vector<std::uint32_t> errors;
     Port.OnError = [&](TObject*, std::uint32_t Errors) { errors.push_back(Errors); };
     Port.Open();
-    ASSERT_TRUE(Port.WriteText("$PTLM,EARLY*00\r\n"));
+    for (const char* early : {"$PTLM,EARLY1*00\r\n", "$PTLM,EARLY2*00\r\n", "$PTLM,EARLY3*00\r\n"}) {
+        ASSERT_TRUE(Port.WriteText(early));
+        ASSERT_TRUE(WaitUntil([&] { return Port.WriteBufUsed() == 0; })) << "dropped, not kept for a later peer";
+    }
     ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }));
-    EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_IOE});
 
     peer.SendTo(port, gga);
     EXPECT_TRUE(Received(gga));
-    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,EARLY*00\r\n") << "the queued bytes were kept for the first sender";
     ASSERT_TRUE(Port.WriteText("$PTLM,LATER*00\r\n"));
-    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,LATER*00\r\n");
+    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,LATER*00\r\n") << "nothing typed before the first datagram";
+    ASSERT_TRUE(Port.WriteText("$PTLM,AGAIN*00\r\n"));
+    EXPECT_EQ(ReceiveAll(peer, 16), "$PTLM,AGAIN*00\r\n");
+
+    EXPECT_EQ(errors, std::vector<std::uint32_t>{CE_IOE}) << "one failed write reported for the run";
+    const std::vector<int> events = Client.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](int Mask) { return Mask & EV_ERR; }), 1);
 }
 
 TEST_F(NetworkPort, ADirectWriteBeforeAnyDatagramRaisesTheWriteError)
@@ -220,6 +258,19 @@ TEST_F(NetworkPort, ADirectWriteBeforeAnyDatagramRaisesTheWriteError)
         ADD_FAILURE() << "no error";
     } catch (const EVaCommError& e) {
         EXPECT_EQ(e.Message(), "Write error (89), Destination address required");
+    }
+}
+
+// A network has no line, but a rate of 0 or below is no rate for it either.
+TEST_F(NetworkPort, ARateOfZeroOrBelowIsRefusedAsOnASerialDevice)
+{
+    Devices.Link("COM20", "udp://127.0.0.1:" + std::to_string(FreeUdpPort()));
+    for (const std::int32_t rate : {-9600, 0}) {
+        SCOPED_TRACE(rate);
+        Port.SetUserBaudrate(rate);
+        Port.SetBaudrate(brUser);
+        EXPECT_EQ(OpenError(), "Error writing dcb (22), Invalid argument");
+        EXPECT_FALSE(Port.Active());
     }
 }
 

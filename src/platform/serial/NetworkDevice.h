@@ -49,7 +49,8 @@ protected:
     // no more than.
     virtual Receipt ReceiveLocked(char* Into, std::size_t Room, std::size_t& Count) = 0;
     // Runs with the lock held. Sends as much of Count bytes as the socket takes now,
-    // without waiting; false with LastError when sending failed.
+    // without waiting; false with LastError when sending failed, Done then counting
+    // what was sent or dropped before.
     virtual bool SendLocked(const char* Data, std::uint32_t Count, std::uint32_t& Done) = 0;
     // Runs with the lock held. Bytes the socket has taken but not sent yet.
     virtual std::uint32_t UnsentLocked() const { return 0; }

@@ -65,7 +65,9 @@ public:
 
     // Writes as much of Count bytes as the device takes now (Done, possibly 0 while
     // the line is held back) and never waits; the rest is the caller's to write
-    // again once WritableWait reports room. Writing 0 bytes succeeds.
+    // again once WritableWait reports room. Writing 0 bytes succeeds. A failed write
+    // counts in Done what the device is done with all the same: bytes written before
+    // the failure, or bytes dropped because there is nowhere to send them.
     virtual bool Write(const void* Data, std::uint32_t Count, std::uint32_t& Done) = 0;
     // What to poll (descriptor and poll events) for the device to take more bytes.
     struct PollTarget {
@@ -79,7 +81,9 @@ public:
 // resolved through the device namespace; a name or link target "tcp://HOST:PORT" or
 // "udp://[ADDRESS]:PORT" opens a network source. Returns nullptr and sets LastError on
 // failure: ENOENT when there is no such device or host, EBUSY when it is open
-// elsewhere, the connection's or the port's error for a network source.
+// elsewhere, the connection's or the port's error for a network source. Throws
+// UntrustedLinksDirectory (LastError EPERM) for a name refused because others may
+// change the links directory.
 std::unique_ptr<Device> OpenDevice(const std::string& Name);
 
 // The configuration a device named Name has before anyone sets it; false with

@@ -98,6 +98,8 @@ NetworkDevice::Receipt UdpDevice::ReceiveLocked(char* Into, std::size_t, std::si
 bool UdpDevice::SendLocked(const char* Data, std::uint32_t Count, std::uint32_t& Done)
 {
     if (FLastSender.Length == 0) {
+        // Kept, the bytes would go to a stranger who had not asked for them.
+        Done = Count;
         SetLastError(EDESTADDRREQ);
         return false;
     }

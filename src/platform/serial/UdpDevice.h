@@ -10,7 +10,8 @@ namespace serial {
 
 // A UDP port that takes datagrams from anyone who can reach it, broadcasts included,
 // as instruments on a boat network send them. What is written goes to the sender of
-// the last datagram received; before the first there is nobody to send to.
+// the last datagram received; before the first there is nobody to send to, and a
+// write then fails and is dropped, never kept for whoever sends first.
 class UdpDevice final : public NetworkDevice {
 public:
     // Binds Local (an empty host is every address of the machine), exclusively:

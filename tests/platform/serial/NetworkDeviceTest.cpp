@@ -207,9 +207,10 @@ TEST(UdpDevice, AnswersTheSenderOfTheLastDatagramAndNobodyBeforeTheFirst)
     const std::uint16_t port = FreeUdpPort();
     auto device = Open("udp://127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(device);
-    std::uint32_t written = 1;
+    std::uint32_t written = 0;
     EXPECT_FALSE(device->Write("early", 5, written));
     EXPECT_EQ(GetLastError(), EDESTADDRREQ);
+    EXPECT_EQ(written, 5u) << "dropped whole: nothing is left for the caller to write again";
     serial::Status status;
     ASSERT_TRUE(device->ReadStatus(status));
     EXPECT_EQ(status.Errors, CE_IOE) << "the failed write is a line error for OnError";

@@ -1,4 +1,4 @@
-#include "views/ScrollBackSign.h"
+#include "app/ScrollBackSign.h"
 
 #include "platform/gui/Forms.h"
 #include "terminal/VaTerminal.h"
