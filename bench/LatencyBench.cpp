@@ -38,9 +38,11 @@ namespace {
 bool Drawn(TVaTerminal& Terminal, const std::string& Mark)
 {
     for (int y = 0; y < 3; ++y) {
-        const TVaTerminalLine& line = Terminal.OldBuffer().GetLine(y);
+        const TVaTerminalLine* line = Terminal.OldBuffer().StoredLine(y);
+        if (!line)
+            continue;
         std::string row;
-        for (const TVaTerminalChar& cell : line)
+        for (const TVaTerminalChar& cell : *line)
             row.push_back(cell.Ch);
         if (row.find(Mark) != std::string::npos)
             return true;

@@ -123,12 +123,28 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
         VaTerminal1DataReceived(Sender, Data, Count);
     };
     StartPortKeeper();
+    CreatePaneView();
 }
 
 TForm1::~TForm1()
 {
-    // The status goes before the base class destroys the terminal that reports to it.
+    // The status and the sign go before the base class destroys the terminal that
+    // reports to them.
     VaTerminal1->OnDataReceived = nullptr;
+    VaTerminal1->OnViewChange = nullptr;
+}
+
+void TForm1::CreatePaneView()
+{
+    VaTerminal1->SetScrollBackRows(10000);
+    VaTerminal1->SetScrollBack(true);
+    VaTerminal1->SetAnchorView(true);
+    VaTerminal1->SetViewKeys(true);
+    ScrollBackSign1 = new ScrollBackSign(*VaTerminal1);
+    VaTerminal1->OnViewChange = [this](TObject*) { ScrollBackSign1->ViewChanged(); };
+    // The stored description leaves 9 pixels right of the pane and 7 below it (734 x 365
+    // around 574 x 350 at 151, 8); the window widens by the scroll bar beside the cells.
+    FPaneGrowth = std::make_unique<PaneGrowth>(*this, *VaTerminal1, 734 - (151 + 574), 365 - (8 + 350));
 }
 
 void TForm1::Button1Click(TObject*)

@@ -3,7 +3,9 @@
 #include "CaptureStatus.h"
 #include "GraphicControlView.h"
 #include "NmeaTools.h"
+#include "PaneGrowth.h"
 #include "PortKeeper.h"
+#include "ScrollBackSign.h"
 #include "comm/VaComm.h"
 #include "comm/VaLinePanel.h"
 #include "dialogs/VaConfigDialog.h"
@@ -38,6 +40,7 @@ public:
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
     TMenuItem* ReconnectAutomatically1 = nullptr;
+    TMenuItem* Pause1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
@@ -56,6 +59,7 @@ public:
     void CaptureToFile1Click(TObject* Sender);
     void StopCapture1Click(TObject* Sender);
     void ClearScreen1Click(TObject* Sender);
+    void Pause1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
     void NmeaSentences1Click(TObject* Sender);
     void SendNmea1Click(TObject* Sender);
@@ -70,6 +74,9 @@ public:
     void VaTerminal1KeyPress(TObject* Sender, char16_t& Key);
     PortKeeper& Keeper() noexcept { return *FPortKeeper; }
 
+    // The sign over the pane while its view is held; the pane owns it.
+    ScrollBackSign* ScrollBackSign1 = nullptr;
+
 private:
     void CreateContextMenu();
     void CreateNmeaMenu();
@@ -77,10 +84,13 @@ private:
     void CreateReconnectItem();
     void StartPortKeeper();
     void PortStateChanged(PortKeeper::State State);
+    // Scroll-back, pause and growth with the window, beyond the stored description.
+    void CreatePaneView();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
     std::unique_ptr<NmeaTools> FNmea;
     std::unique_ptr<PortKeeper> FPortKeeper;
+    std::unique_ptr<PaneGrowth> FPaneGrowth;
 };
 
 extern TForm1* Form1;

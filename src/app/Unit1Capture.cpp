@@ -1,4 +1,5 @@
-// The terminal pane's context menu: capture to a file, stop it, clear the screen.
+// The terminal pane's context menu: capture to a file, stop it, clear the screen, pause
+// and resume the view. Every entry has an accelerator.
 #include "Unit1.h"
 
 void TForm1::CreateContextMenu()
@@ -14,9 +15,11 @@ void TForm1::CreateContextMenu()
         item->OnClick = [this, Click](TObject* Sender) { (this->*Click)(Sender); };
         return item;
     };
-    CaptureToFile1 = addItem("CaptureToFile1", "Capture to file\u2026", &TForm1::CaptureToFile1Click);
-    StopCapture1 = addItem("StopCapture1", "Stop capture", &TForm1::StopCapture1Click);
-    ClearScreen1 = addItem("ClearScreen1", "Clear screen", &TForm1::ClearScreen1Click);
+    CaptureToFile1 = addItem("CaptureToFile1", "Cap&ture to file\u2026", &TForm1::CaptureToFile1Click);
+    StopCapture1 = addItem("StopCapture1", "&Stop capture", &TForm1::StopCapture1Click);
+    ClearScreen1 = addItem("ClearScreen1", "C&lear screen", &TForm1::ClearScreen1Click);
+    Pause1 = addItem("Pause1", "Pa&use", &TForm1::Pause1Click);
+    Pause1->SetShortCut(ShortCut(VK_PAUSE, {}));
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
@@ -27,6 +30,7 @@ void TForm1::CreateContextMenu()
 void TForm1::PopupMenu1Popup(TObject*)
 {
     StopCapture1->SetEnabled(VaTerminal1->Capture());
+    Pause1->SetCaption(VaTerminal1->Paused() ? "Res&ume" : "Pa&use");
 }
 
 void TForm1::CaptureToFile1Click(TObject*)
@@ -62,6 +66,11 @@ void TForm1::StopCapture1Click(TObject*)
 void TForm1::ClearScreen1Click(TObject*)
 {
     VaTerminal1->Clear();
+}
+
+void TForm1::Pause1Click(TObject*)
+{
+    VaTerminal1->SetPaused(!VaTerminal1->Paused());
 }
 
 void TForm1::VaTerminal1DataReceived(TObject*, PVaData Data, int Count)

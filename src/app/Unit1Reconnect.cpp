@@ -8,7 +8,7 @@ void TForm1::CreateReconnectItem()
 {
     ReconnectAutomatically1 = new TMenuItem(PopupMenu1);
     ReconnectAutomatically1->SetName("ReconnectAutomatically1");
-    ReconnectAutomatically1->SetCaption("Reconnect automatically");
+    ReconnectAutomatically1->SetCaption("&Reconnect automatically");
     ReconnectAutomatically1->SetAutoCheck(true);
     ReconnectAutomatically1->SetChecked(true);
     ReconnectAutomatically1->OnClick = [this](TObject* Sender) { ReconnectAutomatically1Click(Sender); };

@@ -303,11 +303,11 @@ protected:
 TEST_F(OnAPseudoTerminal, AKeyTypedWhileTheDeviceIsGoneBeepsAndIsNotSent)
 {
     ASSERT_TRUE(Form->ReconnectAutomatically1->Checked()) << "on at first";
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     LoseAndReplaceTheDevice();
     TypeIntoThePane("x");
     EXPECT_EQ(Beeps, 1);
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     ASSERT_TRUE(WaitFor([&] { return Reopened(); }));
     TypeIntoThePane("y");
     std::string received;
@@ -321,12 +321,12 @@ TEST_F(OnAPseudoTerminal, AKeyTypedWhileTheDeviceIsGoneBeepsAndIsNotSent)
 
 TEST_F(OnAPseudoTerminal, WithReconnectOffNothingReopensUntilItIsOnAgain)
 {
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     EXPECT_FALSE(Form->ReconnectAutomatically1->Checked());
     LoseAndReplaceTheDevice();
     RunFor(1500ms);
     EXPECT_TRUE(ShowsGone());
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     EXPECT_TRUE(WaitFor([&] { return Reopened(); }));
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
 }

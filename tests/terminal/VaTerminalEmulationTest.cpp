@@ -229,7 +229,19 @@ TEST_F(TerminalOnPort, KeysSendWhatTheyTypeAndNothingElse)
         {"AltGr as Ctrl+Alt", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", "@"},
         {"AltGr euro as Ctrl+Alt", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, euro, "\x80"},
         {"Ctrl+Alt+letter without AltGr", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "\x01", ""},
+        {"PgUp", Qt::Key_PageUp, Qt::NoModifier, "", ""},
+        {"Shift+PgUp", Qt::Key_PageUp, Qt::ShiftModifier, "", ""},
+        {"Shift+PgDn", Qt::Key_PageDown, Qt::ShiftModifier, "", ""},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, "", ""},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, "", ""},
+        {"Pause", Qt::Key_Pause, Qt::NoModifier, "", ""},
+        {"Pause again", Qt::Key_Pause, Qt::NoModifier, "", ""},
+        {"Menu", Qt::Key_Menu, Qt::NoModifier, "", ""},
     };
+    // With the view's keys and the anchored view of the main window: they send nothing,
+    // and the rest sends what it did before.
+    Terminal->SetViewKeys(true);
+    Terminal->SetAnchorView(true);
     Terminal->SetWantAllKeys(true);
     Focus();
     for (const KeyCase& key : keys) {

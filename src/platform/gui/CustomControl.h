@@ -67,6 +67,12 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
+    // A turn of the wheel over the control, WheelDelta 120 a notch away from the user;
+    // returns whether the control took it (else it goes to the parent).
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y);
+    // Where the popup menu comes up when the keyboard asks for it (the Menu key,
+    // Shift+F10), in control pixels; the top left corner unless a control knows better.
+    virtual QPoint ContextPopupPoint() const;
     virtual void WMSetFocus();
     virtual void WMKillFocus();
     // Which of Tab, the arrows, Enter and Escape the control handles itself.
