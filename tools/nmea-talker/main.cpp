@@ -12,7 +12,6 @@
 #include "TcpServerLine.h"
 #include "UdpSendLine.h"
 
-#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -74,20 +73,6 @@ std::unique_ptr<TalkerLine> OpenLine(const Options& Settings)
     return std::make_unique<PseudoTerminalLine>(Settings.Baud);
 }
 
-std::string Describe(const Options& Settings)
-{
-    std::string text = Settings.Flood ? "flooding" : std::to_string(Settings.Baud) + " baud";
-    if (Settings.Corrupt)
-        text += ", damaging " + std::to_string(std::lround(*Settings.Corrupt * 100)) + " % of the sentences";
-    if (Settings.ReplayFile)
-        return text + ", replaying " + *Settings.ReplayFile + (Settings.Seed ? ", seed " + std::to_string(*Settings.Seed) : "");
-    text += ", " + std::to_string(Settings.EpochsPerSecond) + (Settings.EpochsPerSecond == 1 ? " epoch" : " epochs") +
-            " a second";
-    if (Settings.Seed)
-        text += ", seed " + std::to_string(*Settings.Seed);
-    return text;
-}
-
 int Talk(const Options& Settings)
 {
     // First, so that a stop signal during the setup waits for the loop, which cleans up.
@@ -101,7 +86,7 @@ int Talk(const Options& Settings)
     if (!Settings.NoLink)
         link.emplace(Settings.ComName(), line->DevicePath(), Settings.Replace, std::cerr);
     std::cerr << "nmea-talker: " << (link ? link->Name() + " stands for " : "talking on ") << line->DevicePath().string()
-              << " (" << Describe(Settings) << (link ? "" : ", no COM name") << "); Ctrl-C stops" << std::endl;
+              << " (" << Description(Settings) << (link ? "" : ", no COM name") << "); Ctrl-C stops" << std::endl;
     const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
     ShownOutput shown(STDOUT_FILENO);
     Talker talker(*line, *plan.Source, stops, shown, baud, plan.LineStart);
