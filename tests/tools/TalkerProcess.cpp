@@ -47,7 +47,7 @@ TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments, const Ta
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, Launch.StandardOutput >= 0 ? Launch.StandardOutput : output[1], 1);
     }
-    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, Launch.StandardError >= 0 ? Launch.StandardError : errors[1], 2);
     if (!Launch.WorkingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, Launch.WorkingDirectory.c_str());
     // The talker gets the signals as a shell would hand them over, whatever ours are.
@@ -78,7 +78,9 @@ TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments, const Ta
     FOutputPipe = Launch.StandardOutput >= 0 ? -1 : output[0];
     if (Launch.StandardOutput >= 0)
         close(output[0]);
-    FErrorPipe = errors[0];
+    FErrorPipe = Launch.StandardError >= 0 ? -1 : errors[0];
+    if (Launch.StandardError >= 0)
+        close(errors[0]);
     fcntl(FOutputPipe, F_SETFL, O_NONBLOCK);
     fcntl(FErrorPipe, F_SETFL, O_NONBLOCK);
     if (spawned != 0) {

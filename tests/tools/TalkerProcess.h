@@ -21,6 +21,7 @@ struct TalkerLaunch {
     std::vector<std::string> Wrapper{};          // a program it runs under ("nohup"), from PATH
     std::filesystem::path WorkingDirectory{};    // empty: this process's
     int StandardOutput = -1;                     // -1: collected in Output()
+    int StandardError = -1;                      // -1: collected in Errors()
     bool StandardInputAndOutputClosed = false;   // started as with "<&- >&-"
 };
 
