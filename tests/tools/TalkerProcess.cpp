@@ -2,6 +2,7 @@
 
 #include "Replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -232,14 +233,29 @@ double TalkerProcess::CpuSeconds() const
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long TalkerProcess::Sleeps() const
+namespace {
+
+// The number after Field ("VmHWM:") in the process's status, or -1.
+long StatusField(pid_t Pid, const std::string& Field)
 {
-    std::ifstream status("/proc/" + std::to_string(FPid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1));
+        if (line.starts_with(Field))
+            return std::stol(line.substr(Field.size()));
     }
     return -1;
+}
+
+} // namespace
+
+long TalkerProcess::Sleeps() const
+{
+    return StatusField(FPid, "voluntary_ctxt_switches:");
+}
+
+std::size_t TalkerProcess::PeakMemory() const
+{
+    return static_cast<std::size_t>(std::max(StatusField(FPid, "VmHWM:"), 0L)) * 1024;   // given in kB
 }
 
 ::testing::AssertionResult ExitedCleanly(const std::optional<int>& Status)

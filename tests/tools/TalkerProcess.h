@@ -62,6 +62,8 @@ public:
     double CpuSeconds() const;
     // How often it has gone to sleep so far: each wait for its next chunk is one.
     long Sleeps() const;
+    // The most memory it has held resident so far, in bytes.
+    std::size_t PeakMemory() const;
 
 private:
     bool WaitFor(const std::string& Text, const std::string& In, std::chrono::milliseconds Timeout);
