@@ -112,6 +112,23 @@ private:
     PseudoTerminal FTerminal;
 };
 
+// Starts the talker as a TCP server showing what its client sends on Output, and
+// has a client send more than the output holds; the client, once Full says it is full.
+std::shared_ptr<TcpConnection> ShowUntilFull(std::unique_ptr<TalkerProcess>& Talker, int Output,
+                                             const std::function<bool()>& Full)
+{
+    Talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--seed", "1", "--tcp-listen", "0"},
+                                             TalkerLaunch{.StandardOutput = Output});
+    const auto url = Talker->WaitForDevice();
+    EXPECT_TRUE(url) << Talker->Errors();
+    const auto port = static_cast<std::uint16_t>(std::stoi(url.value_or(":0").substr(url.value_or(":0").rfind(':') + 1)));
+    auto far = std::make_shared<TcpConnection>(ConnectTo("127.0.0.1", port));
+    // Shown six times as long ("<0x01>"): more than a terminal and its far side hold.
+    far->Send(std::string(16 * 4096, '\x01'));
+    EXPECT_TRUE(Talker->WaitUntil(Full));
+    return far;
+}
+
 // A step where the talker waits for something that may never come.
 struct BlockingStep : testing_support::NamedCase {
     // Starts the talker (using Files for what it needs) and waits until it has
@@ -172,23 +189,30 @@ const BlockingStep blockingSteps[] = {
          return std::shared_ptr<void>(
              std::make_shared<std::pair<std::shared_ptr<PseudoTerminal>, std::shared_ptr<UnreadPipe>>>(pty, output));
      }},
-    // The same on a terminal, which takes less than poll promises. What the far end
-    // sends is shown six times as long ("<0x01>"), so that the talker's first piece
-    // for the terminal is more than the room it has.
+    // The same on a terminal, which takes less than poll promises: the talker's first
+    // piece for it is more than the room it has.
     {{"StandardOutputOnATerminalNobodyReads"},
      [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
          auto output = std::make_shared<StalledTerminal>();
          EXPECT_FALSE(output->Full());
-         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--seed", "1", "--tcp-listen", "0"},
-                                                  TalkerLaunch{.StandardOutput = output->Slave()});
-         const auto url = talker->WaitForDevice();
-         EXPECT_TRUE(url) << talker->Errors();
-         const auto port = static_cast<std::uint16_t>(std::stoi(url.value_or(":0").substr(url.value_or(":0").rfind(':') + 1)));
-         auto far = std::make_shared<TcpConnection>(ConnectTo("127.0.0.1", port));
-         far->Send(std::string(4 * 4096, '\x01'));
-         EXPECT_TRUE(talker->WaitUntil([&] { return output->Full(); }));
+         auto far = ShowUntilFull(talker, output->Slave(), [&] { return output->Full(); });
          return std::shared_ptr<void>(
              std::make_shared<std::pair<std::shared_ptr<StalledTerminal>, std::shared_ptr<TcpConnection>>>(output, far));
+     }},
+    // The same on a pseudo-terminal's master, which the talker cannot open anew and
+    // writes a byte at a time when poll lets it: once its slave is full, poll never does.
+    {{"StandardOutputOnATerminalMasterNobodyReads"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
+         auto output = std::make_shared<PseudoTerminal>();
+         const int master = output->MasterFd();
+         fcntl(master, F_SETFL, fcntl(master, F_GETFL) & ~O_NONBLOCK); // as a shell hands it over
+         const auto full = [master] {
+             pollfd room{master, POLLOUT, 0};
+             return poll(&room, 1, 0) == 0;
+         };
+         auto far = ShowUntilFull(talker, master, full);
+         return std::shared_ptr<void>(
+             std::make_shared<std::pair<std::shared_ptr<PseudoTerminal>, std::shared_ptr<TcpConnection>>>(output, far));
      }},
     // Damage reports fill a standard error nobody reads, and the talker goes on
     // talking: past what it keeps of them for a reader who is behind.
