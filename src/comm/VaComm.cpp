@@ -116,6 +116,7 @@ void TVaCustomComm::Open()
         UpdateTimeouts();
         UpdateEventMask();
         CreateThreads();
+        DisplayOpened();
         DoOpen();
     } catch (...) {
         // Threads started before the failure must not outlive the device.
@@ -142,6 +143,7 @@ void TVaCustomComm::Close()
         std::lock_guard lock(FGlobalSection);
         CloseCommHandle();
     }
+    DisplayClosed();
     DoClose();
     Sleep(closePauseMs);
 }
@@ -184,6 +186,8 @@ void TVaCustomComm::CreateThreads()
     // Both threads exist before either runs: a handler on the event thread may write
     // at once, and a write needs the write thread.
     FThreadsSynced = FSyncThreads;
+    FThreadsStopping = false;
+    FDeviceGoneReported = false;
     if (FEventMask != 0) {
         FEventThread = std::make_unique<TVaCommEventThread>(this);
         FEventThread->SetPriority(FEventPriority);
@@ -202,6 +206,7 @@ void TVaCustomComm::CreateThreads()
 
 void TVaCustomComm::DestroyThreads()
 {
+    FThreadsStopping = true;
     if (FEventThread) {
         FEventThread->Shutdown();
         FEventThread->WaitFor();
@@ -288,6 +293,8 @@ bool TVaCustomComm::CheckLineErrors()
         errors = FLineErrors;
         FLineErrors = 0;
     }
+    if (errors != 0)
+        DisplayLineErrors(errors);
     if (errors != 0 && OnError) {
         try {
             OnError(this, errors);
@@ -304,6 +311,17 @@ void TVaCustomComm::DoOpen()
         return;
     try {
         OnOpen(this);
+    } catch (...) {
+        platform::HandleException(this);
+    }
+}
+
+void TVaCustomComm::DoDeviceGone()
+{
+    if (FThreadsStopping || FDeviceGoneReported.exchange(true) || !OnDeviceGone)
+        return;
+    try {
+        OnDeviceGone(this);
     } catch (...) {
         platform::HandleException(this);
     }
