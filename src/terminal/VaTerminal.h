@@ -178,6 +178,9 @@ private:
     // Writes a block to the capture file; what goes wrong is reported the first time only.
     void CaptureData(PVaData Data, int Count);
     void CaptureFailed(const char* Action, int Error);
+    // Closes the capture file; the bytes its reader left behind are reported later.
+    void CloseCapture();
+    void ReportCaptureFaultLater(const std::exception_ptr& Fault);
     void ReportCaptureFault(const std::exception_ptr& Fault);
 
     // Text engine.
