@@ -1,16 +1,9 @@
 #include "Unit1.h"
 
 #include "Logo.h"
-#include "OpenFailure.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/SystemError.h"
-#include "platform/gui/Application.h"
 
 #include <QIcon>
 #include <QPointer>
-
-#include <exception>
-#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -112,6 +105,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     FinishLoading();
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
+    FPortControl = std::make_unique<PortControl>(*VaComm1);
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);
     };
@@ -125,19 +119,13 @@ TForm1::~TForm1()
 
 void TForm1::Button1Click(TObject*)
 {
-    if (VaComm1->Active())
-        VaComm1->Close();
+    FPortControl->Close();
     const QPointer<QWidget> window = Widget();
-    VaConfigDialog1->Execute();
+    const TModalResult result = VaConfigDialog1->Execute();
     // The window may have been closed for good while the dialog was open.
     if (!window)
         return;
-    try {
-        VaComm1->Open();
-    } catch (...) {
-        // The box only says that it failed; the reason goes to standard error.
-        const int error = GetLastError();
-        ReportOpenFailure(std::cerr, VaComm1->GetDevicePath(), ExceptionMessage(std::current_exception()), error);
-        Application->MessageBox("Could not open COM-Port", "Error", MB_OK);
-    }
+    if (result == mrOk)
+        RememberDialogChoice();
+    FPortControl->Open();
 }

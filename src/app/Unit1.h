@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "PortControl.h"
+#include "SettingsFile.h"
 #include "comm/VaComm.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
@@ -11,6 +13,9 @@
 #include "platform/gui/SaveDialog.h"
 
 #include <memory>
+#include <string>
+
+struct CommandLine;
 
 // The main window: heading, logo, maker's notice, the "COM Select" button, the
 // terminal pane, the serial port and its configuration dialog.
@@ -33,6 +38,9 @@ public:
     TMenuItem* CaptureToFile1 = nullptr;
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
+    TMenuItem* ClosePort1 = nullptr;
+    // Checkable: whether the remembered port opens at start.
+    TMenuItem* OpenAtStart1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
@@ -43,12 +51,30 @@ public:
     void CaptureToFile1Click(TObject* Sender);
     void StopCapture1Click(TObject* Sender);
     void ClearScreen1Click(TObject* Sender);
+    void ClosePort1Click(TObject* Sender);
+    void OpenAtStart1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
+
+    // Remembers the port's settings in Settings from now on: the port takes what it
+    // holds at once, and each OK in the dialog is kept there. Without a call nothing
+    // is read or kept (Unit1Port.cpp).
+    void UseSettings(std::unique_ptr<SettingsFile> Settings);
+    // What the command line asks, over the remembered settings: once the window shows,
+    // the capture starts and the port opens (with a PORT, or when it opens at start).
+    void StartWith(const CommandLine& Line);
 
 private:
     void CreateContextMenu();
+    // Capture into File from now on, replacing it or adding to it; raises when the
+    // file cannot be opened, with capture off and the name kept.
+    void StartCapture(const std::string& File, bool Append);
+    // After OK in the dialog: the port is the COM name it chose; the settings file
+    // keeps it all.
+    void RememberDialogChoice();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
+    std::unique_ptr<PortControl> FPortControl;
+    std::unique_ptr<SettingsFile> FSettings;
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,9 @@
-// The terminal pane's context menu: capture to a file, stop it, clear the screen.
+// The terminal pane's context menu: capture to a file, stop it, clear the screen; the
+// port's entries are in Unit1Port.cpp.
 #include "Unit1.h"
+
+#include <QAction>
+#include <QMenu>
 
 void TForm1::CreateContextMenu()
 {
@@ -17,6 +21,10 @@ void TForm1::CreateContextMenu()
     CaptureToFile1 = addItem("CaptureToFile1", "Capture to file\u2026", &TForm1::CaptureToFile1Click);
     StopCapture1 = addItem("StopCapture1", "Stop capture", &TForm1::StopCapture1Click);
     ClearScreen1 = addItem("ClearScreen1", "Clear screen", &TForm1::ClearScreen1Click);
+    PopupMenu1->Menu()->addSeparator();
+    ClosePort1 = addItem("ClosePort1", "Close port", &TForm1::ClosePort1Click);
+    OpenAtStart1 = addItem("OpenAtStart1", "Open the port at start", &TForm1::OpenAtStart1Click);
+    OpenAtStart1->Action()->setCheckable(true);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
@@ -27,6 +35,7 @@ void TForm1::CreateContextMenu()
 void TForm1::PopupMenu1Popup(TObject*)
 {
     StopCapture1->SetEnabled(VaTerminal1->Capture());
+    ClosePort1->SetEnabled(VaComm1->Active());
 }
 
 void TForm1::CaptureToFile1Click(TObject*)
@@ -35,18 +44,23 @@ void TForm1::CaptureToFile1Click(TObject*)
     SaveDialog1->SetChecked(VaTerminal1->CaptureAppend());
     if (!SaveDialog1->Execute())
         return;
+    StartCapture(SaveDialog1->FileName(), SaveDialog1->Checked());
+}
+
+void TForm1::StartCapture(const std::string& File, bool Append)
+{
     // As a stored form loads them: the mode first, capture on without a name, then the
     // name, which opens the file and says at once why it cannot.
     VaTerminal1->SetCapture(false);
-    VaTerminal1->SetCaptureAppend(SaveDialog1->Checked());
+    VaTerminal1->SetCaptureAppend(Append);
     VaTerminal1->SetCaptureFile("");
     VaTerminal1->SetCapture(true);
     try {
-        VaTerminal1->SetCaptureFile(SaveDialog1->FileName());
+        VaTerminal1->SetCaptureFile(File);
     } catch (...) {
         // Off, with the name kept for the next try.
         VaTerminal1->SetCapture(false);
-        VaTerminal1->SetCaptureFile(SaveDialog1->FileName());
+        VaTerminal1->SetCaptureFile(File);
         FCaptureStatus->Refresh();
         throw;
     }
