@@ -8,12 +8,13 @@
 class TForm;
 class TVaTerminal;
 
-// The window title with the capture file's name and growing size added while capture
-// is on: "Talmorin Terminal - capturing to "nmea.log": 1234 bytes".
-std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Size);
+// The window title with the capture file's name and the bytes written to it added
+// while capture is on: "Talmorin Terminal - capturing to "nmea.log": 1234 bytes".
+std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Written);
 
 // Keeps a form's title up to the terminal's capture. Arriving blocks refresh it at
-// most four times a second, and no timer runs while nothing arrives.
+// most four times a second, and so do the bytes a capture pipe's reader still takes
+// after they stop; otherwise no timer runs.
 class CaptureStatus {
 public:
     CaptureStatus(TForm& Form, const TVaTerminal& Terminal);
@@ -24,7 +25,7 @@ public:
     void DataArrived();
     // Shows the present state at once.
     void Refresh();
-    // Whether a refresh is being held back; never while nothing arrives.
+    // Whether a refresh is being held back; never while nothing arrives or waits.
     bool Holding() const { return FTimer.isActive(); }
 
 private:
@@ -33,4 +34,6 @@ private:
     std::string FCaption;
     QTimer FTimer;
     bool FPending = false;
+    // The last refresh showed bytes still waiting for a pipe's reader.
+    bool FShownWaiting = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/core/Synchronize.h"
 #include "platform/core/SystemError.h"
 #include "platform/core/TickCount.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/SerialConstants.h"
 
 #include <cerrno>
@@ -83,7 +84,11 @@ void TVaCustomComm::CheckClosed() const
 void TVaCustomComm::CreateHandle()
 {
     const std::string path = GetDevicePath();
-    FHandle = serial::OpenDevice(path);
+    try {
+        FHandle = serial::OpenDevice(path);
+    } catch (const serial::UntrustedLinksDirectory& refusal) {
+        throw EVaCommError(Format(CommMessage::CannotOpen, {path}) + ": " + refusal.what());
+    }
     if (FHandle)
         return;
     // The path goes in quoted: a per-cent sign in it must not become a placeholder

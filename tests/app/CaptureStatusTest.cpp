@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace {
@@ -80,6 +84,41 @@ TEST(CaptureStatus, ShowsTheFirstBlockAtOnceHoldsTheRestBackAndThenSleeps)
     // Nothing arrives: no timer runs.
     QCoreApplication::processEvents();
     EXPECT_FALSE(status.Holding());
+}
+
+TEST(CaptureStatus, CountsWhatAPipesReaderTookAlsoAfterTheDataStop)
+{
+    TemporaryDirectory directory;
+    const std::string pipe = (directory.Path() / "pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ExceptionRecorder reports;
+    TForm form(nullptr);
+    form.SetCaption("T");
+    TVaTerminal terminal(nullptr);
+    CaptureStatus status(form, terminal);
+    terminal.SetCaptureFile(pipe);
+    terminal.SetCapture(true);
+    const std::string title = "T - capturing to \"" + pipe + "\": ";
+
+    const std::string block(100000, 'x'); // more than the pipe holds
+    terminal.HandleData(block.data(), static_cast<int>(block.size()));
+    status.DataArrived();
+    EXPECT_NE(form.Caption(), title + "100000 bytes") << "the reader has not taken it all yet";
+    EXPECT_NE(form.Caption(), title + "0 bytes") << "a pipe's size is no count";
+
+    // Nothing more arrives while the reader catches up: the title follows it all the same.
+    EXPECT_TRUE(WaitUntil([&] {
+        char buffer[4096];
+        while (read(reader, buffer, sizeof buffer) > 0) {
+        }
+        QCoreApplication::processEvents();
+        return form.Caption() == title + "100000 bytes";
+    })) << form.Caption();
+    EXPECT_TRUE(Settled(status)) << "and then sleeps";
+    EXPECT_TRUE(reports.Messages().empty()) << reports.Messages()[0];
+    close(reader);
 }
 
 } // namespace

@@ -241,6 +241,31 @@ TEST_F(CaptureWindow, ADirectoryAsTheFileShowsTheDataReportsOnceAndGoesOn)
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal - capture to \"" + Path("dir").string() + "\" failed");
 }
 
+TEST_F(CaptureWindow, DataKeepArrivingWhileTheFaultIsOnTheScreen)
+{
+    CaptureTo("/dev/full");
+    PseudoTerminal pty;
+    OpenOn(pty);
+    std::vector<std::string> captions;
+    bool shownWhileUp = false;
+    Application->MessageBoxHook = [&](const std::string& Text, const std::string& Caption, unsigned Flags) {
+        Boxes.push_back(Text);
+        captions.push_back(Caption);
+        EXPECT_EQ(Flags, MB_OK | MB_ICONSTOP);
+        // The user has not pressed OK yet: the port must still be read.
+        pty.Send("$GPGGA,while the box is up*00\r\n");
+        shownWhileUp = WaitFor([&] { return Shows("$GPGGA,while the box is up*00"); }, std::chrono::seconds(20));
+        return IDOK;
+    };
+    pty.Send("$GPGGA,first*00\r\n");
+    ASSERT_TRUE(WaitFor([&] { return !Boxes.empty(); }));
+    EXPECT_TRUE(shownWhileUp) << Screen();
+    pty.Send("$GPGGA,after*00\r\n");
+    ASSERT_TRUE(WaitFor([&] { return Shows("$GPGGA,after*00"); }));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Cannot write capture file \"/dev/full\": " + SysErrorMessage(ENOSPC)}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Talmorin Terminal"}));
+}
+
 TEST_F(CaptureWindow, ClosingTheWindowWithCaptureOnLeavesTheCompleteFile)
 {
     const fs::path capture = Path("closing.log");

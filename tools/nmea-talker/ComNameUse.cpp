@@ -1,9 +1,12 @@
 #include "ComNameUse.h"
 
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/NetworkName.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -84,13 +87,16 @@ const ComNameEntry* ComNameUse::ChosenLink() const
 ComNameUse LookUpComName(const std::string& Name)
 {
     const fs::path directory = serial::DeviceDirectory();
+    // The terminal program would refuse any name from there, the talker's own link too.
+    if (const auto distrust = serial::DistrustLinksDirectory(directory))
+        throw std::runtime_error(distrust->Reason + "; " + distrust->Remedy);
     std::error_code failure;
     ComNameUse use;
     for (const fs::path& entry : serial::EntriesNamed(directory, Name, &failure))
         use.Entries.push_back(Classify(directory, entry));
     if (failure)
         throw fs::filesystem_error("cannot look through the links directory", directory, failure);
-    const std::string system = serial::FixedDeviceName(serial::ComNumber(Name));
+    const std::string system = serial::FixedDeviceName(serial::ComNumber(Name).value_or(0));
     if (!system.empty() && serial::SystemDevicePresent(system))
         use.SystemDevice = fs::path("/dev") / system;
     return use;
@@ -99,12 +105,13 @@ ComNameUse LookUpComName(const std::string& Name)
 std::string Describe(const ComNameEntry& Entry)
 {
     if (Entry.What == ComNameEntry::Kind::NotALink)
-        return KindOfFile(Entry.Path) + ", " + Entry.Path.string();
-    std::string text = serial::IsNetworkName(Entry.Target.string()) ? Entry.Target.string()
-                                                                    : Entry.Target.lexically_normal().string();
+        return KindOfFile(Entry.Path) + ", " + PrintableText(Entry.Path.string());
+    std::string text = PrintableText(serial::IsNetworkName(Entry.Target.string())
+                                         ? Entry.Target.string()
+                                         : Entry.Target.lexically_normal().string());
     if (Entry.What == ComNameEntry::Kind::LiveLink && Entry.Target.string().starts_with("/dev/pts/"))
         text += ", a pseudo-terminal (another talker's?)";
-    return text + " (the link " + Entry.Path.string() + ")";
+    return text + " (the link " + PrintableText(Entry.Path.string()) + ")";
 }
 
 } // namespace talker

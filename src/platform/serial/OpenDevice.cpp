@@ -1,4 +1,5 @@
 #include "DeviceNamespace.h"
+#include "LinksDirectoryTrust.h"
 #include "LinuxSerialDevice.h"
 #include "NetworkName.h"
 #include "TcpDevice.h"
@@ -33,6 +34,8 @@ std::unique_ptr<Device> OpenDevice(const std::string& Name)
     if (!path) {
         // A links directory that cannot be read is the reason, not a missing name.
         SetLastError(failure ? failure.value() : ENOENT);
+        if (failure == std::errc::operation_not_permitted)
+            CheckLinksDirectory(DeviceDirectory());
         return nullptr;
     }
     if (IsNetworkName(path->string()))
