@@ -117,9 +117,9 @@ void ReadPortName(const std::string& Name, CommandLine& Line)
     if (Name.empty())
         throw BadValue("an empty PORT names no port");
     Line.PortName = Name;
-    if (const int number = serial::ComNumber(Name); number > 0) {
+    if (const auto number = serial::ComNumber(Name)) {
         Line.Port.DeviceName = "COM%d";
-        Line.Port.PortNum = static_cast<TVaPortInt>(number);
+        Line.Port.PortNum = static_cast<TVaPortInt>(*number);
     } else {
         Line.Port.DeviceName = LiteralDeviceName(Name);
     }

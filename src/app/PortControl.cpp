@@ -15,10 +15,13 @@ bool PortControl::Open()
         FPort.Open();
         return true;
     } catch (...) {
-        // The box only says that it failed; the reason goes to standard error.
+        // The reason goes into the box's details, and to standard error for a program
+        // started from a terminal or a script.
         const int error = GetLastError();
-        ReportOpenFailure(std::cerr, FPort.GetDevicePath(), ExceptionMessage(std::current_exception()), error);
-        Application->MessageBox("Could not open COM-Port", "Error", MB_OK);
+        const std::string port = FPort.GetDevicePath();
+        const std::string reason = ExceptionMessage(std::current_exception());
+        ReportOpenFailure(std::cerr, port, reason, error);
+        Application->MessageBox("Could not open COM-Port", "Error", MB_OK, OpenFailureDetail(port, reason, error));
         return false;
     }
 }

@@ -8,8 +8,9 @@ class PortControl {
 public:
     explicit PortControl(TVaComm& Port) : FPort(Port) {}
 
-    // Opens the port. A failure shows the "Could not open COM-Port" box and goes to
-    // standard error with its reason; the port stays closed. Returns whether it opened.
+    // Opens the port. A failure shows the "Could not open COM-Port" box with the
+    // reason in its details, and the reason on standard error; the port stays closed.
+    // Returns whether it opened.
     bool Open();
     // Closes the port when it is open; what OnClose raises goes on to the caller.
     void Close();

@@ -34,8 +34,9 @@ std::optional<TVaPortInt> ComNumberStandingFor(const TVaComm& Port, const std::s
     Port.GetComPortNames(&names);
     for (int i = 0; i < names.Count(); ++i) {
         const auto target = serial::ResolveDeviceName(names[i]);
-        if (target && SameSource(*target, Name))
-            return static_cast<TVaPortInt>(serial::ComNumber(names[i]));
+        const auto number = serial::ComNumber(names[i]);
+        if (target && number && SameSource(*target, Name))
+            return static_cast<TVaPortInt>(*number);
     }
     return std::nullopt;
 }
