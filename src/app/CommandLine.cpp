@@ -78,7 +78,7 @@ void ReadRate(const QCommandLineParser& Parser, const Options& Wanted, PortSetti
 std::optional<TVaParity> ParityLettered(const std::string& Text)
 {
     for (const TVaParity parity : {paNone, paOdd, paEven, paMark, paSpace})
-        if (Text == ParityName(parity) || Text == ParityName(parity).substr(0, 1))
+        if (Text == SettingName(parity) || Text == SettingName(parity).substr(0, 1))
             return parity;
     return std::nullopt;
 }
@@ -99,13 +99,13 @@ void ReadLine(const QCommandLineParser& Parser, const Options& Wanted, PortSetti
     if (Parser.isSet(Wanted.Baud))
         ReadRate(Parser, Wanted, Port);
     if (Parser.isSet(Wanted.Databits)) {
-        Port.Databits = DatabitsNamed(ValueOf(Parser, Wanted.Databits));
+        Port.Databits = SettingNamed<TVaDatabits>(ValueOf(Parser, Wanted.Databits));
         if (!Port.Databits || Port.Databits == db4)
             throw BadValue(Rejected("databits", "5, 6, 7 or 8", Parser.value(Wanted.Databits)));
     }
     if (Parser.isSet(Wanted.Parity) && !(Port.Parity = ParityLettered(ValueOf(Parser, Wanted.Parity))))
         throw BadValue(Rejected("parity", "n, o, e, m or s", Parser.value(Wanted.Parity)));
-    if (Parser.isSet(Wanted.Stopbits) && !(Port.Stopbits = StopbitsNamed(ValueOf(Parser, Wanted.Stopbits))))
+    if (Parser.isSet(Wanted.Stopbits) && !(Port.Stopbits = SettingNamed<TVaStopbits>(ValueOf(Parser, Wanted.Stopbits))))
         throw BadValue(Rejected("stopbits", "1, 1.5 or 2", Parser.value(Wanted.Stopbits)));
     if (Parser.isSet(Wanted.Flow))
         ReadFlow(ValueOf(Parser, Wanted.Flow), Parser.value(Wanted.Flow), Port);

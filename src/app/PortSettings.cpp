@@ -11,41 +11,85 @@ namespace {
 template <typename Value, std::size_t Count>
 using NameTable = std::array<std::pair<Value, std::string_view>, Count>;
 
-constexpr NameTable<TVaParity, 5> parityNames{
+// The names of each setting's values.
+template <typename Value>
+constexpr auto names = nullptr;
+template <>
+constexpr NameTable<TVaParity, 5> names<TVaParity>{
     {{paNone, "none"}, {paOdd, "odd"}, {paEven, "even"}, {paMark, "mark"}, {paSpace, "space"}}};
-constexpr NameTable<TVaDatabits, 5> databitsNames{{{db4, "4"}, {db5, "5"}, {db6, "6"}, {db7, "7"}, {db8, "8"}}};
-constexpr NameTable<TVaStopbits, 3> stopbitsNames{{{sb1, "1"}, {sb15, "1.5"}, {sb2, "2"}}};
-constexpr NameTable<TVaControlDtr, 3> dtrNames{
+template <>
+constexpr NameTable<TVaDatabits, 5> names<TVaDatabits>{{{db4, "4"}, {db5, "5"}, {db6, "6"}, {db7, "7"}, {db8, "8"}}};
+template <>
+constexpr NameTable<TVaStopbits, 3> names<TVaStopbits>{{{sb1, "1"}, {sb15, "1.5"}, {sb2, "2"}}};
+template <>
+constexpr NameTable<TVaControlDtr, 3> names<TVaControlDtr>{
     {{dtrDisabled, "disabled"}, {dtrEnabled, "enabled"}, {dtrHandshake, "handshake"}}};
-constexpr NameTable<TVaControlRts, 4> rtsNames{
+template <>
+constexpr NameTable<TVaControlRts, 4> names<TVaControlRts>{
     {{rtsDisabled, "disabled"}, {rtsEnabled, "enabled"}, {rtsHandshake, "handshake"}, {rtsToggle, "toggle"}}};
 
-template <typename Value, std::size_t Count>
-std::string_view NameOf(const NameTable<Value, Count>& Table, Value Wanted)
+} // namespace
+
+template <typename Value>
+std::string_view SettingName(Value Setting)
 {
-    for (const auto& [value, name] : Table)
-        if (value == Wanted)
+    for (const auto& [value, name] : names<Value>)
+        if (value == Setting)
             return name;
     return {};
 }
 
-template <typename Value, std::size_t Count>
-std::optional<Value> ValueNamed(const NameTable<Value, Count>& Table, std::string_view Wanted)
+template <typename Value>
+std::optional<Value> SettingNamed(std::string_view Name)
 {
-    for (const auto& [value, name] : Table)
-        if (name == Wanted)
+    for (const auto& [value, name] : names<Value>)
+        if (name == Name)
             return value;
     return std::nullopt;
 }
 
-} // namespace
+// The bit rates are named by the dialog's list, whose index is the ordinal.
+template <>
+std::string_view SettingName(TVaBaudrate Setting)
+{
+    return BaudRateEntries().at(static_cast<std::size_t>(Setting));
+}
+
+template <>
+std::optional<TVaBaudrate> SettingNamed(std::string_view Name)
+{
+    const auto& entries = BaudRateEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (Name == entries[i])
+            return static_cast<TVaBaudrate>(i);
+    return std::nullopt;
+}
+
+template std::string_view SettingName(TVaParity);
+template std::string_view SettingName(TVaDatabits);
+template std::string_view SettingName(TVaStopbits);
+template std::string_view SettingName(TVaControlDtr);
+template std::string_view SettingName(TVaControlRts);
+template std::optional<TVaParity> SettingNamed(std::string_view);
+template std::optional<TVaDatabits> SettingNamed(std::string_view);
+template std::optional<TVaStopbits> SettingNamed(std::string_view);
+template std::optional<TVaControlDtr> SettingNamed(std::string_view);
+template std::optional<TVaControlRts> SettingNamed(std::string_view);
 
 PortSettings SettingsOf(const TVaComm& Port)
 {
     const TVaFlowControl& flow = *Port.FlowControl();
-    return {Port.DeviceName(),     Port.PortNum(),      Port.Baudrate(),    Port.UserBaudrate(),
-            Port.Parity(),         Port.Databits(),     Port.Stopbits(),    flow.ControlDtr(),
-            flow.ControlRts(),     flow.XonXoffOut(),   flow.XonXoffIn()};
+    return {.DeviceName = Port.DeviceName(),
+            .PortNum = Port.PortNum(),
+            .Baudrate = Port.Baudrate(),
+            .UserBaudrate = Port.UserBaudrate(),
+            .Parity = Port.Parity(),
+            .Databits = Port.Databits(),
+            .Stopbits = Port.Stopbits(),
+            .ControlDtr = flow.ControlDtr(),
+            .ControlRts = flow.ControlRts(),
+            .XonXoffOut = flow.XonXoffOut(),
+            .XonXoffIn = flow.XonXoffIn()};
 }
 
 void ApplySettings(const PortSettings& Settings, TVaComm& Port)
@@ -75,77 +119,13 @@ void ApplySettings(const PortSettings& Settings, TVaComm& Port)
         flow.SetXonXoffIn(*Settings.XonXoffIn);
 }
 
-std::string_view BaudrateName(TVaBaudrate Value)
-{
-    return BaudRateEntries().at(static_cast<std::size_t>(Value));
-}
-
-std::optional<TVaBaudrate> BaudrateNamed(std::string_view Name)
-{
-    const auto& entries = BaudRateEntries();
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (Name == entries[i])
-            return static_cast<TVaBaudrate>(i);
-    return std::nullopt;
-}
-
-std::string_view ParityName(TVaParity Value)
-{
-    return NameOf(parityNames, Value);
-}
-
-std::optional<TVaParity> ParityNamed(std::string_view Name)
-{
-    return ValueNamed(parityNames, Name);
-}
-
-std::string_view DatabitsName(TVaDatabits Value)
-{
-    return NameOf(databitsNames, Value);
-}
-
-std::optional<TVaDatabits> DatabitsNamed(std::string_view Name)
-{
-    return ValueNamed(databitsNames, Name);
-}
-
-std::string_view StopbitsName(TVaStopbits Value)
-{
-    return NameOf(stopbitsNames, Value);
-}
-
-std::optional<TVaStopbits> StopbitsNamed(std::string_view Name)
-{
-    return ValueNamed(stopbitsNames, Name);
-}
-
-std::string_view ControlDtrName(TVaControlDtr Value)
-{
-    return NameOf(dtrNames, Value);
-}
-
-std::optional<TVaControlDtr> ControlDtrNamed(std::string_view Name)
-{
-    return ValueNamed(dtrNames, Name);
-}
-
-std::string_view ControlRtsName(TVaControlRts Value)
-{
-    return NameOf(rtsNames, Value);
-}
-
-std::optional<TVaControlRts> ControlRtsNamed(std::string_view Name)
-{
-    return ValueNamed(rtsNames, Name);
-}
-
 std::optional<PortSettings> RateSettings(std::int64_t BitsPerSecond)
 {
     if (BitsPerSecond <= 0 || BitsPerSecond > INT32_MAX)
         return std::nullopt;
     PortSettings rate;
     const std::string number = std::to_string(BitsPerSecond);
-    rate.Baudrate = BaudrateNamed(number);
+    rate.Baudrate = SettingNamed<TVaBaudrate>(number);
     if (!rate.Baudrate) {
         rate.Baudrate = brUser;
         rate.UserBaudrate = static_cast<std::int32_t>(BitsPerSecond);

@@ -32,20 +32,19 @@ PortSettings SettingsOf(const TVaComm& Port);
 // counts only while the rate is "user", as in the dialog.
 void ApplySettings(const PortSettings& Settings, TVaComm& Port);
 
-// The settings' values as the settings file and the command line write them; each
-// Named gives nullopt for a text that names no value.
-std::string_view BaudrateName(TVaBaudrate Value); // "user", "4800"
-std::optional<TVaBaudrate> BaudrateNamed(std::string_view Name);
-std::string_view ParityName(TVaParity Value); // "none", "odd", "even", "mark", "space"
-std::optional<TVaParity> ParityNamed(std::string_view Name);
-std::string_view DatabitsName(TVaDatabits Value); // "4" .. "8"
-std::optional<TVaDatabits> DatabitsNamed(std::string_view Name);
-std::string_view StopbitsName(TVaStopbits Value); // "1", "1.5", "2"
-std::optional<TVaStopbits> StopbitsNamed(std::string_view Name);
-std::string_view ControlDtrName(TVaControlDtr Value); // "disabled", "enabled", "handshake"
-std::optional<TVaControlDtr> ControlDtrNamed(std::string_view Name);
-std::string_view ControlRtsName(TVaControlRts Value); // ... and "toggle"
-std::optional<TVaControlRts> ControlRtsNamed(std::string_view Name);
+// The names of the settings' values, as the settings file and the command line
+// write them: TVaBaudrate "user", "110" .. "256000" (the dialog's list); TVaParity
+// "none", "odd", "even", "mark", "space"; TVaDatabits "4" .. "8"; TVaStopbits "1",
+// "1.5", "2"; TVaControlDtr "disabled", "enabled", "handshake"; TVaControlRts those
+// and "toggle". SettingNamed gives nullopt for a text that names no value.
+template <typename Value>
+std::string_view SettingName(Value Setting);
+template <typename Value>
+std::optional<Value> SettingNamed(std::string_view Name);
+template <>
+std::string_view SettingName(TVaBaudrate Setting);
+template <>
+std::optional<TVaBaudrate> SettingNamed(std::string_view Name);
 
 // The rate for a number of bits per second: its entry of the dialog's list, or "user"
 // with the number as the user rate. Nothing for 0 or less.

@@ -4,13 +4,30 @@
 #include <QStandardPaths>
 
 #include <charconv>
-#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 constexpr const char* openAtStartKey = "Start/OpenPort";
+
+// Calls Visit with each key of the port's settings and the member it holds.
+template <typename Settings, typename Visit>
+void ForEachKey(Settings& Port, Visit&& Call)
+{
+    Call("Port/DeviceName", Port.DeviceName);
+    Call("Port/PortNum", Port.PortNum);
+    Call("Port/Baudrate", Port.Baudrate);
+    Call("Port/UserBaudrate", Port.UserBaudrate);
+    Call("Port/Parity", Port.Parity);
+    Call("Port/Databits", Port.Databits);
+    Call("Port/Stopbits", Port.Stopbits);
+    Call("Port/ControlDtr", Port.ControlDtr);
+    Call("Port/ControlRts", Port.ControlRts);
+    Call("Port/XonXoffOut", Port.XonXoffOut);
+    Call("Port/XonXoffIn", Port.XonXoffIn);
+}
 
 template <typename Number>
 std::optional<Number> NumberNamed(std::string_view Text, Number Least, Number Most)
@@ -22,21 +39,33 @@ std::optional<Number> NumberNamed(std::string_view Text, Number Least, Number Mo
     return value;
 }
 
-std::optional<bool> BoolNamed(std::string_view Text)
+// A value as the file writes it, and back; nullopt for a text that is none.
+template <typename Value>
+QString ValueText(const Value& Setting)
 {
-    if (Text == "true" || Text == "false")
-        return Text == "true";
-    return std::nullopt;
+    if constexpr (std::is_same_v<Value, bool>)
+        return Setting ? QStringLiteral("true") : QStringLiteral("false");
+    else if constexpr (std::is_same_v<Value, std::string>)
+        return QString::fromStdString(Setting);
+    else if constexpr (std::is_enum_v<Value>)
+        return QString::fromStdString(std::string(SettingName(Setting)));
+    else
+        return QString::number(Setting);
 }
 
-QString BoolName(bool Value)
+template <typename Value>
+std::optional<Value> ValueOf(std::string_view Text)
 {
-    return Value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString Text(std::string_view Value)
-{
-    return QString::fromUtf8(Value.data(), static_cast<qsizetype>(Value.size()));
+    if constexpr (std::is_same_v<Value, bool>)
+        return Text == "true" || Text == "false" ? std::optional(Text == "true") : std::nullopt;
+    else if constexpr (std::is_same_v<Value, std::string>)
+        return Text.empty() ? std::nullopt : std::optional<std::string>(Text);
+    else if constexpr (std::is_enum_v<Value>)
+        return SettingNamed<Value>(Text);
+    else if constexpr (std::is_same_v<Value, TVaPortInt>)
+        return NumberNamed<TVaPortInt>(Text, 0, INT32_MAX);
+    else
+        return NumberNamed<Value>(Text, INT32_MIN, INT32_MAX);
 }
 
 // Reads values of one file and keeps the keys of those it finds damaged.
@@ -45,18 +74,16 @@ public:
     explicit ValueReader(const QSettings& Settings) : FSettings(Settings) {}
 
     template <typename Value>
-    std::optional<Value> Read(const char* Key, const std::function<std::optional<Value>(std::string_view)>& Named)
+    void Read(const char* Key, std::optional<Value>& Setting)
     {
         const QVariant stored = FSettings.value(QLatin1String(Key));
         if (!stored.isValid())
-            return std::nullopt;
+            return;
         // A value with an unquoted comma reads as a list: no setting is one.
-        std::optional<Value> value;
         if (stored.typeId() == QMetaType::QString)
-            value = Named(stored.toString().trimmed().toStdString());
-        if (!value)
+            Setting = ValueOf<Value>(stored.toString().trimmed().toStdString());
+        if (!Setting)
             Damaged.push_back(Key);
-        return value;
     }
 
     std::vector<std::string> Damaged;
@@ -68,23 +95,7 @@ private:
 PortSettings ReadPort(ValueReader& Reader)
 {
     PortSettings port;
-    port.DeviceName = Reader.Read<std::string>("Port/DeviceName", [](std::string_view Name) {
-        return Name.empty() ? std::nullopt : std::optional<std::string>(Name);
-    });
-    port.PortNum = Reader.Read<TVaPortInt>("Port/PortNum", [](std::string_view Number) {
-        return NumberNamed<TVaPortInt>(Number, 0, INT32_MAX);
-    });
-    port.Baudrate = Reader.Read<TVaBaudrate>("Port/Baudrate", BaudrateNamed);
-    port.UserBaudrate = Reader.Read<std::int32_t>("Port/UserBaudrate", [](std::string_view Number) {
-        return NumberNamed<std::int32_t>(Number, INT32_MIN, INT32_MAX);
-    });
-    port.Parity = Reader.Read<TVaParity>("Port/Parity", ParityNamed);
-    port.Databits = Reader.Read<TVaDatabits>("Port/Databits", DatabitsNamed);
-    port.Stopbits = Reader.Read<TVaStopbits>("Port/Stopbits", StopbitsNamed);
-    port.ControlDtr = Reader.Read<TVaControlDtr>("Port/ControlDtr", ControlDtrNamed);
-    port.ControlRts = Reader.Read<TVaControlRts>("Port/ControlRts", ControlRtsNamed);
-    port.XonXoffOut = Reader.Read<bool>("Port/XonXoffOut", BoolNamed);
-    port.XonXoffIn = Reader.Read<bool>("Port/XonXoffIn", BoolNamed);
+    ForEachKey(port, [&](const char* Key, auto& Setting) { Reader.Read(Key, Setting); });
     // "user" means nothing without its rate: the stored rate stays.
     if (port.Baudrate == brUser && !port.UserBaudrate) {
         port.Baudrate.reset();
@@ -117,7 +128,9 @@ SettingsFile::Contents SettingsFile::Read() const
     ValueReader reader(settings);
     Contents contents;
     contents.Port = ReadPort(reader);
-    contents.OpenAtStart = reader.Read<bool>(openAtStartKey, BoolNamed).value_or(false);
+    std::optional<bool> openAtStart;
+    reader.Read(openAtStartKey, openAtStart);
+    contents.OpenAtStart = openAtStart.value_or(false);
     // QSettings parses a section when a key of it is asked for: all of them, so that
     // a section of no use (garbage before the first one) still shows its damage.
     (void)settings.allKeys();
@@ -135,28 +148,17 @@ SettingsFile::Contents SettingsFile::Read() const
 void SettingsFile::WritePort(const PortSettings& Port)
 {
     QSettings settings(FPath, QSettings::IniFormat);
-    auto write = [&](const char* Key, const auto& Value, auto Name) {
-        if (Value)
-            settings.setValue(QLatin1String(Key), Name(*Value));
-    };
-    write("Port/DeviceName", Port.DeviceName, [](const std::string& Name) { return QString::fromStdString(Name); });
-    write("Port/PortNum", Port.PortNum, [](TVaPortInt Number) { return QString::number(Number); });
-    write("Port/Baudrate", Port.Baudrate, [](TVaBaudrate Rate) { return Text(BaudrateName(Rate)); });
-    write("Port/UserBaudrate", Port.UserBaudrate, [](std::int32_t Rate) { return QString::number(Rate); });
-    write("Port/Parity", Port.Parity, [](TVaParity Parity) { return Text(ParityName(Parity)); });
-    write("Port/Databits", Port.Databits, [](TVaDatabits Bits) { return Text(DatabitsName(Bits)); });
-    write("Port/Stopbits", Port.Stopbits, [](TVaStopbits Bits) { return Text(StopbitsName(Bits)); });
-    write("Port/ControlDtr", Port.ControlDtr, [](TVaControlDtr Dtr) { return Text(ControlDtrName(Dtr)); });
-    write("Port/ControlRts", Port.ControlRts, [](TVaControlRts Rts) { return Text(ControlRtsName(Rts)); });
-    write("Port/XonXoffOut", Port.XonXoffOut, BoolName);
-    write("Port/XonXoffIn", Port.XonXoffIn, BoolName);
+    ForEachKey(Port, [&](const char* Key, const auto& Setting) {
+        if (Setting)
+            settings.setValue(QLatin1String(Key), ValueText(*Setting));
+    });
     Save(settings);
 }
 
 void SettingsFile::WriteOpenAtStart(bool Value)
 {
     QSettings settings(FPath, QSettings::IniFormat);
-    settings.setValue(QLatin1String(openAtStartKey), BoolName(Value));
+    settings.setValue(QLatin1String(openAtStartKey), ValueText(Value));
     Save(settings);
 }
 
