@@ -54,12 +54,13 @@ void TForm1::UseSettings(std::unique_ptr<SettingsFile> Settings)
 void TForm1::StartWith(const CommandLine& Line)
 {
     ApplySettings(Line.Port, *VaComm1);
-    if (Line.PortName && !Line.Port.PortNum)
+    if (Line.PortName && !Line.Port.PortNum) {
         if (const auto number = ComNumberStandingFor(*VaComm1, *Line.PortName))
             VaComm1->SetPortNum(*number);
+    }
     const bool open = Line.PortName || OpenAtStart1->Action()->isChecked();
     // Adding to a file that is not there yet makes it, as a shell's >> does.
-    const bool append = Line.CaptureAppend && std::filesystem::exists(*Line.CaptureFile);
+    const bool append = Line.CaptureFile && Line.CaptureAppend && std::filesystem::exists(*Line.CaptureFile);
     QTimer::singleShot(0, Widget(), [this, open, capture = Line.CaptureFile, append] {
         if (capture) {
             try {
