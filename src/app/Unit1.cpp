@@ -81,6 +81,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaConfigDialog1->SetName("VaConfigDialog1");
 
     CreateContextMenu();
+    CreateNmeaMenu();
+    CreatePortMenu();
+    CreateLinePanel();
 
     BeginFormLoading();
     VaComm1->SetBaudrate(br38400);
@@ -96,15 +99,19 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     flow->SetDsrSensitivity(false);
     flow->SetTxContinueOnXoff(false);
     VaComm1->SetVersion("1.4.0.1");
+    // The line panel shows the modem lines and breaks: the port reports them.
+    VaComm1->SetMonitorEvents({ceBreak, ceCts, ceDsr, ceError, ceRing, ceRlsd, ceRxChar, ceTxEmpty});
 
     // References name components created later in the description.
     VaTerminal1->SetComm(VaComm1);
     VaTerminal1->SetEmulation(VaTTYEmulation1);
     VaConfigDialog1->SetComm(VaComm1);
     VaTerminal1->SetPopupMenu(PopupMenu1);
+    LinePanel1->SetComm(VaComm1);
     FinishLoading();
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
+    FNmea = std::make_unique<NmeaTools>(*this, *VaTerminal1);
     FPortControl = std::make_unique<PortControl>(*VaComm1);
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);

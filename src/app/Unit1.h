@@ -1,9 +1,12 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "GraphicControlView.h"
+#include "NmeaTools.h"
 #include "PortControl.h"
 #include "SettingsFile.h"
 #include "comm/VaComm.h"
+#include "comm/VaLinePanel.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
@@ -42,6 +45,14 @@ public:
     // Checkable: whether the remembered port opens at start.
     TMenuItem* OpenAtStart1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
+    // The context menu's NMEA entries (Unit1Nmea.cpp).
+    TMenuItem* NmeaSentences1 = nullptr;
+    TMenuItem* SendNmea1 = nullptr;
+    // The line panel between "COM Select" and the logo, with its context menu.
+    TVaLinePanel* LinePanel1 = nullptr;
+    GraphicControlView* LinePanelView1 = nullptr;
+    TPopupMenu* LinePanelMenu1 = nullptr;
+    TMenuItem* ResetCounters1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
     void Button1Click(TObject* Sender);
@@ -54,6 +65,13 @@ public:
     void ClosePort1Click(TObject* Sender);
     void OpenAtStart1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
+    void NmeaSentences1Click(TObject* Sender);
+    void SendNmea1Click(TObject* Sender);
+
+    NmeaTools& Nmea() noexcept { return *FNmea; }
+
+    // The line panel's context menu (Unit1LinePanel.cpp).
+    void ResetCounters1Click(TObject* Sender);
 
     // Remembers the port's settings in Settings from now on: the port takes what it
     // holds at once, and each OK in the dialog is kept there. Without a call nothing
@@ -65,6 +83,10 @@ public:
 
 private:
     void CreateContextMenu();
+    void CreateNmeaMenu();
+    void CreateLinePanel();
+    // "Close port" and "Open the port at start" (Unit1Port.cpp).
+    void CreatePortMenu();
     // Capture into File from now on, replacing it or adding to it; raises when the
     // file cannot be opened, with capture off and the name kept.
     void StartCapture(const std::string& File, bool Append);
@@ -73,6 +95,7 @@ private:
     void RememberDialogChoice();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
+    std::unique_ptr<NmeaTools> FNmea;
     std::unique_ptr<PortControl> FPortControl;
     std::unique_ptr<SettingsFile> FSettings;
 };

@@ -1,9 +1,5 @@
-// The terminal pane's context menu: capture to a file, stop it, clear the screen; the
-// port's entries are in Unit1Port.cpp.
+// The terminal pane's context menu: capture to a file, stop it, clear the screen.
 #include "Unit1.h"
-
-#include <QAction>
-#include <QMenu>
 
 void TForm1::CreateContextMenu()
 {
@@ -21,10 +17,6 @@ void TForm1::CreateContextMenu()
     CaptureToFile1 = addItem("CaptureToFile1", "Capture to file\u2026", &TForm1::CaptureToFile1Click);
     StopCapture1 = addItem("StopCapture1", "Stop capture", &TForm1::StopCapture1Click);
     ClearScreen1 = addItem("ClearScreen1", "Clear screen", &TForm1::ClearScreen1Click);
-    PopupMenu1->Menu()->addSeparator();
-    ClosePort1 = addItem("ClosePort1", "Close port", &TForm1::ClosePort1Click);
-    OpenAtStart1 = addItem("OpenAtStart1", "Open the port at start", &TForm1::OpenAtStart1Click);
-    OpenAtStart1->Action()->setCheckable(true);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
@@ -78,7 +70,8 @@ void TForm1::ClearScreen1Click(TObject*)
     VaTerminal1->Clear();
 }
 
-void TForm1::VaTerminal1DataReceived(TObject*, PVaData, int)
+void TForm1::VaTerminal1DataReceived(TObject*, PVaData Data, int Count)
 {
     FCaptureStatus->DataArrived();
+    FNmea->DataReceived(Data, Count);
 }

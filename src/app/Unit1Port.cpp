@@ -7,6 +7,7 @@
 #include "platform/serial/NetworkName.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTimer>
 
 #include <filesystem>
@@ -42,6 +43,21 @@ std::optional<TVaPortInt> ComNumberStandingFor(const TVaComm& Port, const std::s
 }
 
 } // namespace
+
+void TForm1::CreatePortMenu()
+{
+    PopupMenu1->Menu()->addSeparator();
+    ClosePort1 = new TMenuItem(PopupMenu1);
+    ClosePort1->SetName("ClosePort1");
+    ClosePort1->SetCaption("Close port");
+    ClosePort1->OnClick = [this](TObject* Sender) { ClosePort1Click(Sender); };
+
+    OpenAtStart1 = new TMenuItem(PopupMenu1);
+    OpenAtStart1->SetName("OpenAtStart1");
+    OpenAtStart1->SetCaption("Open the port at start");
+    OpenAtStart1->Action()->setCheckable(true);
+    OpenAtStart1->OnClick = [this](TObject* Sender) { OpenAtStart1Click(Sender); };
+}
 
 void TForm1::UseSettings(std::unique_ptr<SettingsFile> Settings)
 {

@@ -116,6 +116,7 @@ void TVaCustomComm::Open()
         UpdateTimeouts();
         UpdateEventMask();
         CreateThreads();
+        DisplayOpened();
         DoOpen();
     } catch (...) {
         // Threads started before the failure must not outlive the device.
@@ -142,6 +143,7 @@ void TVaCustomComm::Close()
         std::lock_guard lock(FGlobalSection);
         CloseCommHandle();
     }
+    DisplayClosed();
     DoClose();
     Sleep(closePauseMs);
 }
@@ -288,6 +290,8 @@ bool TVaCustomComm::CheckLineErrors()
         errors = FLineErrors;
         FLineErrors = 0;
     }
+    if (errors != 0)
+        DisplayLineErrors(errors);
     if (errors != 0 && OnError) {
         try {
             OnError(this, errors);

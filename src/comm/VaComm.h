@@ -106,6 +106,11 @@ public:
     TVaDisplay* Display() const noexcept { return FDisplay; }
     void SetDisplay(TVaDisplay* Value);
 
+    // The bytes the port has read from its devices and written to them since it was
+    // created, for a display that shows the traffic.
+    std::uint64_t BytesReceived() const noexcept { return FBytesReceived.load(std::memory_order_relaxed); }
+    std::uint64_t BytesSent() const noexcept { return FBytesSent.load(std::memory_order_relaxed); }
+
     // Settings (see the setters for what a change does on an open port).
     bool AutoOpen() const noexcept { return FAutoOpen; }
     void SetAutoOpen(bool Value) noexcept { FAutoOpen = Value; }
@@ -231,6 +236,12 @@ private:
     // Waits until no thread but the caller delivers to a link just detached.
     void WaitForDeliveriesToEnd(TVaDispatcher* Link);
     void DoUpdateDisplay();
+    // Tell the display, if any, what TVaDisplay's notices say; what it raises goes to
+    // the central handler and the handling goes on.
+    void DisplayOpened();
+    void DisplayClosed();
+    void DisplayEvents(int EventMask);
+    void DisplayLineErrors(std::uint32_t Errors);
     bool ModemLine(int Index);
     bool HoldFlag(int Index);
     void BuffersChanged(TObject* Sender);
@@ -272,6 +283,8 @@ private:
     // Keeps the display while it is refreshed; recursive, for a display that changes
     // the port's display from its refresh.
     std::recursive_mutex FDisplayLock;
+    std::atomic<std::uint64_t> FBytesReceived{0};
+    std::atomic<std::uint64_t> FBytesSent{0};
     // SyncThreads as the running threads were created with it.
     bool FThreadsSynced = true;
     // Line errors a status read found, kept until OnError has reported them.

@@ -47,6 +47,7 @@ void TVaCommEventThread::ProcessEvent()
         FOwner->DoUpdateDisplay();
         if (FEvtMask & EV_RXCHAR) {
             FOwner->DoRxChar();
+            FOwner->DisplayEvents(EV_RXCHAR);
             FEvtMask &= ~EV_RXCHAR;
         }
         if (FEvtMask != 0)
@@ -131,6 +132,9 @@ void TVaCommWriteThread::WritePass(serial::Device& Device)
         std::lock_guard lock(FOwner->FWriteSection);
         size = FBuffer.Size();
         ok = Device.Write(FBuffer.DataPtr(), static_cast<std::uint32_t>(size), written);
+        // Bytes a device dropped for want of a destination were never sent.
+        if (ok)
+            FOwner->FBytesSent.fetch_add(written, std::memory_order_relaxed);
         // Also after a failure: what the device wrote or dropped is not written again.
         if (written > 0 || (ok && size == 0)) {
             FBuffer.Remove(static_cast<int>(written));

@@ -4,6 +4,7 @@
 #include "platform/core/SystemError.h"
 #include "platform/gui/Application.h"
 
+#include "PaneUser.h"
 #include "PseudoTerminal.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
@@ -29,13 +30,9 @@ namespace {
 
 constexpr auto Generous = std::chrono::seconds(120);
 
-// Waits for Condition while the window lives: port work and Qt's events both run.
 bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout = Generous)
 {
-    return WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return Condition();
-    }, Timeout);
+    return WaitWithEvents(Condition, Timeout);
 }
 
 std::uintmax_t SizeOf(const fs::path& File)
@@ -103,19 +100,7 @@ protected:
         ASSERT_TRUE(Form->VaComm1->Active());
     }
 
-    // The screen's rows, top to bottom, without trailing blanks.
-    std::string Screen() const
-    {
-        std::string text;
-        for (int y = Terminal().Rows() - 1; y >= 0; --y) {
-            std::string row;
-            for (const TVaTerminalChar& cell : Terminal().Buffer().GetLine(y))
-                row += cell.Ch;
-            row.erase(row.find_last_not_of(std::string(" \0", 2)) + 1);
-            text += row + "\n";
-        }
-        return text;
-    }
+    std::string Screen() const { return PaneScreen(Terminal()); }
     bool Shows(const std::string& Text) const { return Screen().find(Text) != std::string::npos; }
 
     struct Choice {
@@ -123,27 +108,8 @@ protected:
         bool Append;
     };
 
-    // Right-clicks the terminal pane: the menu that comes up.
-    QMenu* OpenMenu() const
-    {
-        UserRightClicks(Terminal().Widget());
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    }
-
-    // Right-clicks the terminal pane and chooses the item with this text.
-    void ChooseFromMenu(const QString& Text)
-    {
-        QMenu* menu = OpenMenu();
-        ASSERT_NE(menu, nullptr) << "no context menu";
-        for (QAction* action : menu->actions()) {
-            if (action->text() == Text) {
-                ASSERT_TRUE(action->isEnabled()) << Text.toStdString();
-                UserChoosesItem(menu, action);
-                return;
-            }
-        }
-        FAIL() << "no item " << Text.toStdString();
-    }
+    QMenu* OpenMenu() const { return OpenPaneMenu(Terminal()); }
+    void ChooseFromMenu(const QString& Text) { ChooseFromPaneMenu(Terminal(), Text); }
 
     ScopedDeviceDirectory Devices;
     TemporaryDirectory Files;
@@ -329,8 +295,8 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
             if (action->text() == Text)
                 enabled = action->isEnabled();
         }
-        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "", "Close port",
-                                      "Open the port at start"}));
+        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "", "NMEA sentences\u2026",
+                                      "Send NMEA\u2026", "", "Close port", "Open the port at start"}));
         if (menu)
             menu->close();
         return enabled;

@@ -16,42 +16,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace testing_support {
-
-// XDG_CONFIG_HOME set to a directory of its own for as long as it lives.
-class ScopedConfigHome {
-public:
-    ScopedConfigHome()
-    {
-        if (const char* previous = std::getenv("XDG_CONFIG_HOME"))
-            FPrevious = previous;
-        setenv("XDG_CONFIG_HOME", FDirectory.Path().c_str(), 1);
-    }
-    ~ScopedConfigHome()
-    {
-        if (FPrevious)
-            setenv("XDG_CONFIG_HOME", FPrevious->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-    ScopedConfigHome(const ScopedConfigHome&) = delete;
-    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
-
-    const std::filesystem::path& Path() const { return FDirectory.Path(); }
-
-private:
-    TemporaryDirectory FDirectory;
-    std::optional<std::string> FPrevious;
-};
 
 class PortWindow : public testing::Test {
 protected:
@@ -89,7 +61,9 @@ protected:
     void PressComSelect() const { QTest::mouseClick(Form->Button1->Widget(), Qt::LeftButton); }
 
     ScopedDeviceDirectory Devices;
-    ScopedConfigHome Config;
+    // XDG_CONFIG_HOME, where the settings file is.
+    TemporaryDirectory Config;
+    ScopedEnvironment ConfigHome{"XDG_CONFIG_HOME", Config.Path()};
     std::ostringstream Errors;
     std::vector<std::string> Boxes;
     std::function<TModalResult(TVaConfigForm&)> User;

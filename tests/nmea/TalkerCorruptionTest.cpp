@@ -5,6 +5,7 @@
 #include "nmea/Monitor.h"
 
 #include "Corruption.h"
+#include "DamageReports.h"
 #include "EpochSource.h"
 #include "PseudoTerminal.h"
 #include "Replay.h"
@@ -22,50 +23,13 @@
 
 using namespace nmea;
 using namespace nmea_testing;
+using testing_support::DamageReport;
+using testing_support::DamageReports;
+using testing_support::DamagedStream;
 using testing_support::TalkerProcess;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct DamageReport {
-    std::uint64_t Number;   // of the sentence, from 1
-    std::string Kind;
-    std::string Text;       // as sent, without CR LF
-};
-
-// The talker's "nmea-talker: damaged sentence 12, cut: $GPGGA,1203" lines, whole ones.
-std::vector<DamageReport> DamageReports(const std::string& Errors)
-{
-    std::vector<DamageReport> reports;
-    const std::string marker = "nmea-talker: damaged sentence ";
-    std::istringstream lines(Errors);
-    for (std::string line; std::getline(lines, line) && !lines.eof();) {
-        if (!line.starts_with(marker))
-            continue;
-        const std::size_t comma = line.find(", ", marker.size());
-        const std::size_t colon = line.find(": ", comma);
-        reports.push_back({std::stoull(line.substr(marker.size(), comma - marker.size())),
-                           line.substr(comma + 2, colon - comma - 2), line.substr(colon + 2)});
-    }
-    return reports;
-}
-
-// The stream the talker meant to send: Sentences, with the reported ones as reported.
-std::string DamagedStream(const std::vector<std::string>& Sentences, const std::vector<DamageReport>& Reports)
-{
-    std::map<std::uint64_t, const DamageReport*> damaged;
-    for (const DamageReport& report : Reports)
-        damaged[report.Number] = &report;
-    std::string stream;
-    for (std::size_t i = 0; i < Sentences.size(); ++i) {
-        const auto report = damaged.find(i + 1);
-        if (report == damaged.end())
-            stream += Sentences[i];
-        else
-            stream += report->second->Text + (report->second->Kind == "cut" ? "" : "\r\n");
-    }
-    return stream;
-}
 
 // Which sentences of a stream are faulty and how, by their number from 1.
 using FaultsByNumber = std::map<std::uint64_t, FaultClass>;
