@@ -47,5 +47,12 @@ void CaptureStatus::DataArrived()
 void CaptureStatus::Refresh()
 {
     FShownWaiting = FTerminal.CaptureWaiting() > 0;
-    FForm.SetCaption(CaptureCaption(FCaption, FTerminal.Capture(), FTerminal.CaptureFile(), FTerminal.CapturedBytes()));
+    const std::string caption = FPortNote.empty() ? FCaption : FCaption + " - " + FPortNote;
+    FForm.SetCaption(CaptureCaption(caption, FTerminal.Capture(), FTerminal.CaptureFile(), FTerminal.CapturedBytes()));
+}
+
+void CaptureStatus::SetPortNote(std::string Note)
+{
+    FPortNote = std::move(Note);
+    Refresh();
 }

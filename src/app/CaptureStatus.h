@@ -12,9 +12,10 @@ class TVaTerminal;
 // while capture is on: "Talmorin Terminal - capturing to "nmea.log": 1234 bytes".
 std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Written);
 
-// Keeps a form's title up to the terminal's capture. Arriving blocks refresh it at
-// most four times a second, and so do the bytes a capture pipe's reader still takes
-// after they stop; otherwise no timer runs.
+// Keeps a form's title up to the terminal's capture, after a note on the port when
+// there is one: "Talmorin Terminal - COM33 — device gone - capturing to ...". Arriving
+// blocks refresh it at most four times a second, and so do the bytes a capture pipe's
+// reader still takes after they stop; otherwise no timer runs.
 class CaptureStatus {
 public:
     CaptureStatus(TForm& Form, const TVaTerminal& Terminal);
@@ -25,6 +26,8 @@ public:
     void DataArrived();
     // Shows the present state at once.
     void Refresh();
+    // The port's state where the title shows it ("COM33 — device gone"); empty for none.
+    void SetPortNote(std::string Note);
     // Whether a refresh is being held back; never while nothing arrives or waits.
     bool Holding() const { return FTimer.isActive(); }
 
@@ -32,6 +35,7 @@ private:
     TForm& FForm;
     const TVaTerminal& FTerminal;
     std::string FCaption;
+    std::string FPortNote;
     QTimer FTimer;
     bool FPending = false;
     // The last refresh showed bytes still waiting for a pipe's reader.

@@ -1,6 +1,7 @@
 #include "PortControl.h"
 
 #include "OpenFailure.h"
+#include "PortKeeper.h"
 #include "comm/VaComm.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SystemError.h"
@@ -28,6 +29,7 @@ bool PortControl::Open()
 
 void PortControl::Close()
 {
+    FKeeper.StopReconnecting();
     if (FPort.Active())
         FPort.Close();
 }

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* openAtStartKey = "Start/OpenPort";
+constexpr const char* reconnectKey = "Start/Reconnect";
 
 // Calls Visit with each key of the port's settings and the member it holds.
 template <typename Settings, typename Visit>
@@ -128,9 +129,11 @@ SettingsFile::Contents SettingsFile::Read() const
     ValueReader reader(settings);
     Contents contents;
     contents.Port = ReadPort(reader);
-    std::optional<bool> openAtStart;
+    std::optional<bool> openAtStart, reconnect;
     reader.Read(openAtStartKey, openAtStart);
-    contents.OpenAtStart = openAtStart.value_or(false);
+    reader.Read(reconnectKey, reconnect);
+    contents.OpenAtStart = openAtStart.value_or(contents.OpenAtStart);
+    contents.Reconnect = reconnect.value_or(contents.Reconnect);
     // QSettings parses a section when a key of it is asked for: all of them, so that
     // a section of no use (garbage before the first one) still shows its damage.
     (void)settings.allKeys();
@@ -157,8 +160,18 @@ void SettingsFile::WritePort(const PortSettings& Port)
 
 void SettingsFile::WriteOpenAtStart(bool Value)
 {
+    WriteSwitch(openAtStartKey, Value);
+}
+
+void SettingsFile::WriteReconnect(bool Value)
+{
+    WriteSwitch(reconnectKey, Value);
+}
+
+void SettingsFile::WriteSwitch(const char* Key, bool Value)
+{
     QSettings settings(FPath, QSettings::IniFormat);
-    settings.setValue(QLatin1String(openAtStartKey), ValueText(Value));
+    settings.setValue(QLatin1String(Key), ValueText(Value));
     Save(settings);
 }
 

@@ -9,7 +9,8 @@ class QSettings;
 #include <ostream>
 
 // What the program remembers between runs, in an INI file: the port and its settings
-// as the dialog last confirmed them, and whether the port opens at start.
+// as the dialog last confirmed them, whether the port opens at start and whether it
+// reconnects by itself.
 class SettingsFile {
 public:
     // What goes wrong (a damaged file, one that cannot be written) is told on Errors.
@@ -24,6 +25,7 @@ public:
     struct Contents {
         PortSettings Port;
         bool OpenAtStart = false;
+        bool Reconnect = true;
     };
     // What the file holds. A missing value is left out, and so is a damaged one (not
     // of its kind, out of range); a file with any damage is reported in one line.
@@ -31,8 +33,10 @@ public:
 
     void WritePort(const PortSettings& Settings);
     void WriteOpenAtStart(bool Value);
+    void WriteReconnect(bool Value);
 
 private:
+    void WriteSwitch(const char* Key, bool Value);
     void Save(QSettings& Settings);
 
     std::ostream& FErrors;

@@ -81,6 +81,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaConfigDialog1->SetName("VaConfigDialog1");
 
     CreateContextMenu();
+    CreateReconnectItem();
     CreateNmeaMenu();
     CreatePortMenu();
     CreateLinePanel();
@@ -112,10 +113,11 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
     FNmea = std::make_unique<NmeaTools>(*this, *VaTerminal1);
-    FPortControl = std::make_unique<PortControl>(*VaComm1);
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);
     };
+    StartPortKeeper();
+    FPortControl = std::make_unique<PortControl>(*VaComm1, *FPortKeeper);
 }
 
 TForm1::~TForm1()
@@ -126,6 +128,7 @@ TForm1::~TForm1()
 
 void TForm1::Button1Click(TObject*)
 {
+    // The user chooses now: no device coming back may open the port meanwhile.
     FPortControl->Close();
     const QPointer<QWidget> window = Widget();
     const TModalResult result = VaConfigDialog1->Execute();

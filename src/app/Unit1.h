@@ -4,6 +4,7 @@
 #include "GraphicControlView.h"
 #include "NmeaTools.h"
 #include "PortControl.h"
+#include "PortKeeper.h"
 #include "SettingsFile.h"
 #include "comm/VaComm.h"
 #include "comm/VaLinePanel.h"
@@ -44,6 +45,7 @@ public:
     TMenuItem* ClosePort1 = nullptr;
     // Checkable: whether the remembered port opens at start.
     TMenuItem* OpenAtStart1 = nullptr;
+    TMenuItem* ReconnectAutomatically1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
@@ -81,10 +83,18 @@ public:
     // the capture starts and the port opens (with a PORT, or when it opens at start).
     void StartWith(const CommandLine& Line);
 
+    // Reopening the port when its device comes back (Unit1Reconnect.cpp).
+    void ReconnectAutomatically1Click(TObject* Sender);
+    void VaTerminal1KeyPress(TObject* Sender, char16_t& Key);
+    PortKeeper& Keeper() noexcept { return *FPortKeeper; }
+
 private:
     void CreateContextMenu();
     void CreateNmeaMenu();
     void CreateLinePanel();
+    void CreateReconnectItem();
+    void StartPortKeeper();
+    void PortStateChanged(PortKeeper::State State);
     // "Close port" and "Open the port at start" (Unit1Port.cpp).
     void CreatePortMenu();
     // Capture into File from now on, replacing it or adding to it; raises when the
@@ -96,6 +106,7 @@ private:
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
     std::unique_ptr<NmeaTools> FNmea;
+    std::unique_ptr<PortKeeper> FPortKeeper;
     std::unique_ptr<PortControl> FPortControl;
     std::unique_ptr<SettingsFile> FSettings;
 };

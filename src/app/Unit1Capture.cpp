@@ -27,7 +27,8 @@ void TForm1::CreateContextMenu()
 void TForm1::PopupMenu1Popup(TObject*)
 {
     StopCapture1->SetEnabled(VaTerminal1->Capture());
-    ClosePort1->SetEnabled(VaComm1->Active());
+    // Also while the port waits for its device: closing ends the wait.
+    ClosePort1->SetEnabled(FPortKeeper->CurrentState() != PortKeeper::State::Closed);
 }
 
 void TForm1::CaptureToFile1Click(TObject*)

@@ -55,7 +55,7 @@ void TForm1::CreatePortMenu()
     OpenAtStart1 = new TMenuItem(PopupMenu1);
     OpenAtStart1->SetName("OpenAtStart1");
     OpenAtStart1->SetCaption("Open the port at start");
-    OpenAtStart1->Action()->setCheckable(true);
+    OpenAtStart1->SetAutoCheck(true);
     OpenAtStart1->OnClick = [this](TObject* Sender) { OpenAtStart1Click(Sender); };
 }
 
@@ -64,7 +64,9 @@ void TForm1::UseSettings(std::unique_ptr<SettingsFile> Settings)
     FSettings = std::move(Settings);
     const SettingsFile::Contents remembered = FSettings->Read();
     ApplySettings(remembered.Port, *VaComm1);
-    OpenAtStart1->Action()->setChecked(remembered.OpenAtStart);
+    OpenAtStart1->SetChecked(remembered.OpenAtStart);
+    ReconnectAutomatically1->SetChecked(remembered.Reconnect);
+    FPortKeeper->SetReconnecting(remembered.Reconnect);
 }
 
 void TForm1::StartWith(const CommandLine& Line)
@@ -74,7 +76,7 @@ void TForm1::StartWith(const CommandLine& Line)
         if (const auto number = ComNumberStandingFor(*VaComm1, *Line.PortName))
             VaComm1->SetPortNum(*number);
     }
-    const bool open = Line.PortName || OpenAtStart1->Action()->isChecked();
+    const bool open = Line.PortName || OpenAtStart1->Checked();
     // Adding to a file that is not there yet makes it, as a shell's >> does.
     const bool append = Line.CaptureFile && Line.CaptureAppend && std::filesystem::exists(*Line.CaptureFile);
     QTimer::singleShot(0, Widget(), [this, open, capture = Line.CaptureFile, append] {
@@ -107,5 +109,5 @@ void TForm1::ClosePort1Click(TObject*)
 void TForm1::OpenAtStart1Click(TObject*)
 {
     if (FSettings)
-        FSettings->WriteOpenAtStart(OpenAtStart1->Action()->isChecked());
+        FSettings->WriteOpenAtStart(OpenAtStart1->Checked());
 }

@@ -186,6 +186,8 @@ void TVaCustomComm::CreateThreads()
     // Both threads exist before either runs: a handler on the event thread may write
     // at once, and a write needs the write thread.
     FThreadsSynced = FSyncThreads;
+    FThreadsStopping = false;
+    FDeviceGoneReported = false;
     if (FEventMask != 0) {
         FEventThread = std::make_unique<TVaCommEventThread>(this);
         FEventThread->SetPriority(FEventPriority);
@@ -204,6 +206,7 @@ void TVaCustomComm::CreateThreads()
 
 void TVaCustomComm::DestroyThreads()
 {
+    FThreadsStopping = true;
     if (FEventThread) {
         FEventThread->Shutdown();
         FEventThread->WaitFor();
@@ -308,6 +311,17 @@ void TVaCustomComm::DoOpen()
         return;
     try {
         OnOpen(this);
+    } catch (...) {
+        platform::HandleException(this);
+    }
+}
+
+void TVaCustomComm::DoDeviceGone()
+{
+    if (FThreadsStopping || FDeviceGoneReported.exchange(true) || !OnDeviceGone)
+        return;
+    try {
+        OnDeviceGone(this);
     } catch (...) {
         platform::HandleException(this);
     }

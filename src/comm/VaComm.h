@@ -171,6 +171,14 @@ public:
     TNotifyEvent OnRx80Full;
     TNotifyEvent OnEvent1;
     TNotifyEvent OnEvent2;
+    // The device has gone: it hung up (a USB adapter pulled, the far side of a
+    // pseudo-terminal closed, a TCP peer closed), or queued bytes have failed to go out
+    // for two seconds (four tries at least). Fired once per opening, where the port's
+    // handlers run (the main thread with SyncThreads), never while the port closes.
+    // The port stays open; close it from here only through a queued call, since Close
+    // waits for the thread this runs for. Failing direct writes raise to their caller
+    // and do not count.
+    TNotifyEvent OnDeviceGone;
 
 protected:
     // Opens the device into FHandle; raises when it cannot.
@@ -242,6 +250,8 @@ private:
     void DisplayClosed();
     void DisplayEvents(int EventMask);
     void DisplayLineErrors(std::uint32_t Errors);
+    // Runs OnDeviceGone once per opening, unless the threads are being stopped.
+    void DoDeviceGone();
     bool ModemLine(int Index);
     bool HoldFlag(int Index);
     void BuffersChanged(TObject* Sender);
@@ -289,6 +299,10 @@ private:
     bool FThreadsSynced = true;
     // Line errors a status read found, kept until OnError has reported them.
     std::uint32_t FLineErrors = 0;
+    // Set while the threads are stopped, so that a notice they handed over late is
+    // not taken for news; and once OnDeviceGone has run for this opening.
+    std::atomic<bool> FThreadsStopping{false};
+    std::atomic<bool> FDeviceGoneReported{false};
     TVaBaudrate FBaudrate = br1200;
     TVaParity FParity = paNone;
     TVaDatabits FDatabits = db8;

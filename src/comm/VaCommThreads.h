@@ -2,11 +2,13 @@
 
 #include "VaCommBuffer.h"
 #include "VaObjects.h"
+#include "VaUtils.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/core/Thread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class TVaCustomComm;
 
@@ -28,6 +30,8 @@ protected:
 private:
     // Hands one event mask to the port: display, received data, then the events.
     void ProcessEvent();
+    // Tells the port that its device has gone, where its handlers run.
+    void NotifyDeviceGone();
 
     std::uint32_t FEvtMask = 0;
     TVaWaitEvent FEvent;
@@ -91,6 +95,11 @@ private:
     void NotifyTxEmpty();
     void NotifyError();
     void Notify(int EventMask);
+    // Runs Notice where the port's handlers run; the thread writes nothing meanwhile.
+    void HandOver(const std::function<void()>& Notice);
+    // After another failed try: tells the port its device has gone once the run of
+    // failures has lasted long enough.
+    void CheckFailingRun();
 
     TVaWaitEvent FWriteEvent;
     TVaWaitEvent FCloseEvent;
@@ -105,6 +114,11 @@ private:
     // A run of failed writes is reported once, at its start; the run ends when a
     // write delivers bytes.
     bool FFailing = false;
+    // Of the run: when it began, how often queued bytes failed since, and whether the
+    // port has been told that its device has gone.
+    TVaTimeout FFailingRun;
+    int FFailedTries = 0;
+    bool FGoneNoticed = false;
     // Set while a notice is handed over; the thread writes nothing meanwhile.
     std::atomic<bool> FNotifying{false};
 };

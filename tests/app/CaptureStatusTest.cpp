@@ -86,6 +86,26 @@ TEST(CaptureStatus, ShowsTheFirstBlockAtOnceHoldsTheRestBackAndThenSleeps)
     EXPECT_FALSE(status.Holding());
 }
 
+// The port's state and the capture's, both in the title: the port's first.
+TEST(CaptureStatus, ShowsThePortsNoteBeforeTheCapture)
+{
+    TemporaryDirectory directory;
+    TForm form(nullptr);
+    form.SetCaption("T");
+    TVaTerminal terminal(nullptr);
+    CaptureStatus status(form, terminal);
+    status.SetPortNote("COM33 \u2014 device gone");
+    EXPECT_EQ(form.Caption(), "T - COM33 \u2014 device gone");
+    const std::string file = (directory.Path() / "c.log").string();
+    terminal.SetCaptureFile(file);
+    terminal.SetCapture(true);
+    terminal.HandleData("abc", 3);
+    status.DataArrived();
+    EXPECT_EQ(form.Caption(), "T - COM33 \u2014 device gone - capturing to \"" + file + "\": 3 bytes");
+    status.SetPortNote("");
+    EXPECT_EQ(form.Caption(), "T - capturing to \"" + file + "\": 3 bytes");
+}
+
 TEST(CaptureStatus, CountsWhatAPipesReaderTookAlsoAfterTheDataStop)
 {
     TemporaryDirectory directory;

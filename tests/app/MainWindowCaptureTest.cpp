@@ -295,8 +295,9 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
             if (action->text() == Text)
                 enabled = action->isEnabled();
         }
-        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "", "NMEA sentences\u2026",
-                                      "Send NMEA\u2026", "", "Close port", "Open the port at start"}));
+        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "Reconnect automatically", "",
+                                      "NMEA sentences\u2026", "Send NMEA\u2026", "", "Close port",
+                                      "Open the port at start"}));
         if (menu)
             menu->close();
         return enabled;

@@ -211,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{{"EmptyDeviceName"}, "[Port]\nDeviceName=\nPortNum=3\n", "Port/DeviceName",
                StoredBut([](TVaComm& Port) { Port.SetPortNum(3); })},
         Damage{{"OpenAtStartNotAYesOrNo"}, "[Start]\nOpenPort=yes please\n", "Start/OpenPort", StoredBut(nullptr)},
+        Damage{{"ReconnectNotAYesOrNo"}, "[Start]\nReconnect=perhaps\n", "Start/Reconnect", StoredBut(nullptr)},
         Damage{{"NoIniFileAtAll"}, "\x7f" "ELF\x02\x01\x01\n\x01\x02 garbage\n", "lines that are no settings",
                StoredBut(nullptr)}),
     CaseName());
@@ -260,6 +261,54 @@ TEST_F(RememberingWindow, OpenAtStartOnAPortThatIsNotThereShowsTheBox)
     EXPECT_EQ(Boxes, std::vector<std::string>{"Could not open COM-Port"});
     EXPECT_FALSE(Form->VaComm1->Active());
 }
+
+TEST_F(RememberingWindow, ReconnectAutomaticallyIsOnAtFirstAndKeptAtOnce)
+{
+    Start();
+    EXPECT_TRUE(Form->ReconnectAutomatically1->Checked());
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "on again" : "off");
+        ASSERT_TRUE(Choose(Form->ReconnectAutomatically1));
+        EXPECT_EQ(Form->ReconnectAutomatically1->Checked(), reconnect);
+        Start();
+        EXPECT_EQ(Form->ReconnectAutomatically1->Checked(), reconnect);
+        EXPECT_EQ(Form->Keeper().Reconnecting(), reconnect);
+    }
+    EXPECT_EQ(Errors.str(), "");
+}
+
+struct StartOpening : NamedCase {
+    const char* Settings;
+    std::vector<QString> Arguments;
+};
+
+class PortOpenedAtStart : public RememberingWindow, public testing::WithParamInterface<StartOpening> {};
+
+// The port opened as the window appears is watched as one "COM Select" opened.
+TEST_P(PortOpenedAtStart, IsReopenedWhenItsDeviceComesBack)
+{
+    auto far = std::make_unique<PseudoTerminal>();
+    Devices.Link("COM7", far->SlavePath());
+    WriteSettings(GetParam().Settings);
+    QStringList arguments{"talmorin-terminal"};
+    arguments.append(QStringList(GetParam().Arguments.begin(), GetParam().Arguments.end()));
+    Start(std::get<CommandLine>(ReadCommandLine(arguments)));
+    ASSERT_TRUE(WaitForPort(true)) << (Boxes.empty() ? "" : Boxes[0]);
+
+    far->HangUp();
+    ASSERT_TRUE(WaitForPort(false));
+    EXPECT_EQ(Form->Keeper().CurrentState(), PortKeeper::State::Gone);
+    far = std::make_unique<PseudoTerminal>();
+    Devices.Link("COM7", far->SlavePath());
+    ASSERT_TRUE(WaitForPort(true));
+    EXPECT_EQ(Form->VaComm1->Handle()->Path(), far->SlavePath());
+    EXPECT_TRUE(Boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, PortOpenedAtStart,
+                         testing::Values(StartOpening{{"OpenThePortAtStart"}, "[Start]\nOpenPort=true\n", {}},
+                                         StartOpening{{"PortOnTheCommandLine"}, "", {"com7", "-b", "4800"}}),
+                         CaseName());
 
 TEST_F(RememberingWindow, ClosePortClosesTheOpenPortAndComSelectOpensItAgain)
 {

@@ -91,13 +91,18 @@ protected:
             return mrNone;
         };
         ShownBox shown;
-        QTimer::singleShot(0, [&] {
+        // Looks until the box is up: timers also run while a network name connects.
+        QTimer looking;
+        QObject::connect(&looking, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
+            if (!box)
+                return;
+            looking.stop();
             shown = {box->windowTitle().toStdString(), box->text().toStdString(), box->detailedText().toStdString(),
                      static_cast<int>(box->buttons().size())};
             box->button(QMessageBox::Ok)->click();
         });
+        looking.start(10);
         PressComSelect();
         return shown;
     }

@@ -9,36 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <sys/stat.h>
-
 namespace fs = std::filesystem;
 
 namespace talker {
 namespace {
-
-bool Later(const timespec& A, const timespec& B)
-{
-    return A.tv_sec != B.tv_sec ? A.tv_sec > B.tv_sec : A.tv_nsec > B.tv_nsec;
-}
-
-// Whether the link still leads to what it was made for. The kernel hands a
-// pseudo-terminal's number out again as soon as it is free, to a new node: one that
-// has changed since the link was made is another terminal's, and the talker that
-// linked its number is gone.
-bool StillThere(const fs::path& Link, const fs::path& Target)
-{
-    // Whether a network source is there cannot be told from here: the link is the
-    // user's to keep.
-    if (serial::IsNetworkName(Target.string()))
-        return true;
-    struct stat target {};
-    struct stat link {};
-    if (stat(Target.c_str(), &target) != 0)
-        return false;
-    if (!Target.lexically_normal().string().starts_with("/dev/pts/") || lstat(Link.c_str(), &link) != 0)
-        return true;
-    return !Later(target.st_ctim, link.st_mtim);
-}
 
 ComNameEntry Classify(const fs::path& Directory, const fs::path& Entry)
 {
@@ -47,7 +21,7 @@ ComNameEntry Classify(const fs::path& Directory, const fs::path& Entry)
         return {ComNameEntry::Kind::NotALink, Entry, {}};
     // Followed as the namespace follows it: a relative target counts from the directory.
     const fs::path target = serial::FindDeviceLink(Directory, Entry.filename().string()).value_or(fs::path());
-    const bool there = !target.empty() && StillThere(Entry, target);
+    const bool there = !target.empty() && serial::LinkLeadsToItsDevice(Entry, target);
     return {there ? ComNameEntry::Kind::LiveLink : ComNameEntry::Kind::StaleLink, Entry, target};
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -78,7 +79,25 @@ bool Refused(const fs::path& Directory, std::error_code* Failure)
     return true;
 }
 
+bool Later(const timespec& A, const timespec& B)
+{
+    return A.tv_sec != B.tv_sec ? A.tv_sec > B.tv_sec : A.tv_nsec > B.tv_nsec;
+}
+
 } // namespace
+
+bool LinkLeadsToItsDevice(const fs::path& Link, const fs::path& Target)
+{
+    if (IsNetworkName(Target.string()))
+        return true;
+    struct stat target {};
+    struct stat link {};
+    if (stat(Target.c_str(), &target) != 0)
+        return false;
+    if (!Target.lexically_normal().string().starts_with("/dev/pts/") || lstat(Link.c_str(), &link) != 0)
+        return true;
+    return !Later(target.st_ctim, link.st_mtim);
+}
 
 std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {

@@ -62,6 +62,13 @@ std::optional<std::filesystem::path> FindDeviceLink(const std::filesystem::path&
                                                     const std::string& Name,
                                                     std::error_code* Failure = nullptr);
 
+// Whether the link Link, whose target is Target (as FindDeviceLink gives it), still
+// leads to what it was made for. A network name does: whether its source is there
+// cannot be told. A device must be there; and a pseudo-terminal must not be younger
+// than the link, since the kernel hands a terminal's number out again, to a new node,
+// as soon as it is free: under an older link it is another program's terminal.
+bool LinkLeadsToItsDevice(const std::filesystem::path& Link, const std::filesystem::path& Target);
+
 // Every entry of Directory named Name without regard to letter case, links or not, in
 // the order FindDeviceLink prefers them: the exact name first, then name order.
 std::vector<std::filesystem::path> EntriesNamed(const std::filesystem::path& Directory, const std::string& Name,

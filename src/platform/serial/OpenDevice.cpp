@@ -4,6 +4,7 @@
 #include "NetworkName.h"
 #include "TcpDevice.h"
 #include "UdpDevice.h"
+#include "platform/core/Synchronize.h"
 #include "platform/core/SystemError.h"
 
 #include <cerrno>
@@ -20,9 +21,19 @@ std::unique_ptr<Device> OpenNetworkDevice(const std::string& Name)
         SetLastError(EINVAL);
         return nullptr;
     }
-    if (source->Kind == Transport::Tcp)
-        return TcpDevice::Open(Name, source->Endpoint);
-    return UdpDevice::Open(Name, source->Endpoint);
+    // Looking the host up and connecting may take seconds: never on a main thread
+    // that has a window to keep painting.
+    std::unique_ptr<Device> device;
+    int error = 0;
+    platform::RunAside([&] {
+        if (source->Kind == Transport::Tcp)
+            device = TcpDevice::Open(Name, source->Endpoint);
+        else
+            device = UdpDevice::Open(Name, source->Endpoint);
+        error = GetLastError();
+    });
+    SetLastError(error);
+    return device;
 }
 
 } // namespace
