@@ -90,6 +90,8 @@ public:
 
 private:
     void CreateContextMenu();
+    // A new last item of the pane's context menu that calls Click.
+    TMenuItem* AddPaneMenuItem(const char* Name, const char* Caption, void (TForm1::*Click)(TObject*));
     void CreateNmeaMenu();
     void CreateLinePanel();
     void CreateReconnectItem();

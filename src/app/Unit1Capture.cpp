@@ -7,21 +7,23 @@ void TForm1::CreateContextMenu()
     PopupMenu1->SetName("PopupMenu1");
     PopupMenu1->OnPopup = [this](TObject* Sender) { PopupMenu1Popup(Sender); };
 
-    auto addItem = [this](const char* Name, const char* Caption, void (TForm1::*Click)(TObject*)) {
-        auto* item = new TMenuItem(PopupMenu1);
-        item->SetName(Name);
-        item->SetCaption(Caption);
-        item->OnClick = [this, Click](TObject* Sender) { (this->*Click)(Sender); };
-        return item;
-    };
-    CaptureToFile1 = addItem("CaptureToFile1", "Capture to file\u2026", &TForm1::CaptureToFile1Click);
-    StopCapture1 = addItem("StopCapture1", "Stop capture", &TForm1::StopCapture1Click);
-    ClearScreen1 = addItem("ClearScreen1", "Clear screen", &TForm1::ClearScreen1Click);
+    CaptureToFile1 = AddPaneMenuItem("CaptureToFile1", "Capture to file\u2026", &TForm1::CaptureToFile1Click);
+    StopCapture1 = AddPaneMenuItem("StopCapture1", "Stop capture", &TForm1::StopCapture1Click);
+    ClearScreen1 = AddPaneMenuItem("ClearScreen1", "Clear screen", &TForm1::ClearScreen1Click);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->SetTitle("Capture to file");
     SaveDialog1->SetCheckBoxCaption("Append to an existing file");
+}
+
+TMenuItem* TForm1::AddPaneMenuItem(const char* Name, const char* Caption, void (TForm1::*Click)(TObject*))
+{
+    auto* item = new TMenuItem(PopupMenu1);
+    item->SetName(Name);
+    item->SetCaption(Caption);
+    item->OnClick = [this, Click](TObject* Sender) { (this->*Click)(Sender); };
+    return item;
 }
 
 void TForm1::PopupMenu1Popup(TObject*)

@@ -47,16 +47,9 @@ std::optional<TVaPortInt> ComNumberStandingFor(const TVaComm& Port, const std::s
 void TForm1::CreatePortMenu()
 {
     PopupMenu1->Menu()->addSeparator();
-    ClosePort1 = new TMenuItem(PopupMenu1);
-    ClosePort1->SetName("ClosePort1");
-    ClosePort1->SetCaption("Close port");
-    ClosePort1->OnClick = [this](TObject* Sender) { ClosePort1Click(Sender); };
-
-    OpenAtStart1 = new TMenuItem(PopupMenu1);
-    OpenAtStart1->SetName("OpenAtStart1");
-    OpenAtStart1->SetCaption("Open the port at start");
+    ClosePort1 = AddPaneMenuItem("ClosePort1", "Close port", &TForm1::ClosePort1Click);
+    OpenAtStart1 = AddPaneMenuItem("OpenAtStart1", "Open the port at start", &TForm1::OpenAtStart1Click);
     OpenAtStart1->SetAutoCheck(true);
-    OpenAtStart1->OnClick = [this](TObject* Sender) { OpenAtStart1Click(Sender); };
 }
 
 void TForm1::UseSettings(std::unique_ptr<SettingsFile> Settings)
