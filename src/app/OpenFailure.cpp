@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,16 +68,9 @@ std::string DirectoryHint(const fs::path& Directory)
     return unreadable + "; point TALMORIN_DEVICE_DIR at a directory of your own.";
 }
 
-// One line of the report. Names and paths are anyone's text: a newline or an escape
-// sequence in a link's target must not forge or hide a line.
-void WriteLine(std::ostream& Out, const std::string& Text)
-{
-    Out << "talmorin-terminal: " << PrintableText(Text) << '\n';
-}
-
 } // namespace
 
-void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode)
+std::vector<std::string> OpenFailureLines(const std::string& PortName, const std::string& Reason, int ErrorCode)
 {
     const serial::DeviceNameLookup found = serial::LookUpDeviceName(PortName);
     const auto& device = found.Path;
@@ -84,16 +78,35 @@ void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std
     std::string failure = "could not open " + PortName;
     if (device && device->string() != PortName)
         failure += " (" + device->string() + ")";
-    WriteLine(Out, failure + ": " + Reason);
+    std::vector<std::string> lines{failure + ": " + Reason};
     if (lookup == std::errc::operation_not_permitted) {
         if (const auto& distrust = found.Distrust)
-            WriteLine(Out, "COM names are taken only from a links directory that no other user may change; " +
-                               distrust->Remedy + ".");
+            lines.push_back("COM names are taken only from a links directory that no other user may change; " +
+                            distrust->Remedy + ".");
     } else if (ErrorCode == EACCES && lookup == std::errc::permission_denied) {
-        WriteLine(Out, DirectoryHint(serial::DeviceDirectory()));
+        lines.push_back(DirectoryHint(serial::DeviceDirectory()));
     } else if (ErrorCode == EACCES && !(device && serial::IsNetworkName(device->native()))) {
         // A network port refused (one below 1024) is no matter of device groups.
-        WriteLine(Out, device ? DeviceHint(*device) : dialoutHint);
+        lines.push_back(device ? DeviceHint(*device) : dialoutHint);
     }
+    // Names and paths are anyone's text: a newline or an escape sequence in a link's
+    // target must not forge or hide a line.
+    for (std::string& line : lines)
+        line = PrintableText(line);
+    return lines;
+}
+
+void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode)
+{
+    for (const std::string& line : OpenFailureLines(PortName, Reason, ErrorCode))
+        Out << "talmorin-terminal: " << line << '\n';
     Out.flush();
+}
+
+std::string OpenFailureDetail(const std::string& PortName, const std::string& Reason, int ErrorCode)
+{
+    std::string detail;
+    for (const std::string& line : OpenFailureLines(PortName, Reason, ErrorCode))
+        detail += (detail.empty() ? "" : "\n") + line;
+    return detail;
 }

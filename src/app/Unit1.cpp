@@ -1,16 +1,9 @@
 #include "Unit1.h"
 
 #include "Logo.h"
-#include "OpenFailure.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/SystemError.h"
-#include "platform/gui/Application.h"
 
 #include <QIcon>
 #include <QPointer>
-
-#include <exception>
-#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -90,6 +83,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     CreateContextMenu();
     CreateReconnectItem();
     CreateNmeaMenu();
+    CreatePortMenu();
     CreateLinePanel();
 
     BeginFormLoading();
@@ -123,6 +117,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
         VaTerminal1DataReceived(Sender, Data, Count);
     };
     StartPortKeeper();
+    FPortControl = std::make_unique<PortControl>(*VaComm1, *FPortKeeper);
     CreatePaneView();
 }
 
@@ -150,20 +145,13 @@ void TForm1::CreatePaneView()
 void TForm1::Button1Click(TObject*)
 {
     // The user chooses now: no device coming back may open the port meanwhile.
-    FPortKeeper->StopReconnecting();
-    if (VaComm1->Active())
-        VaComm1->Close();
+    FPortControl->Close();
     const QPointer<QWidget> window = Widget();
-    VaConfigDialog1->Execute();
+    const TModalResult result = VaConfigDialog1->Execute();
     // The window may have been closed for good while the dialog was open.
     if (!window)
         return;
-    try {
-        VaComm1->Open();
-    } catch (...) {
-        // The box only says that it failed; the reason goes to standard error.
-        const int error = GetLastError();
-        ReportOpenFailure(std::cerr, VaComm1->GetDevicePath(), ExceptionMessage(std::current_exception()), error);
-        Application->MessageBox("Could not open COM-Port", "Error", MB_OK);
-    }
+    if (result == mrOk)
+        RememberDialogChoice();
+    FPortControl->Open();
 }

@@ -24,6 +24,8 @@ void TForm1::StartPortKeeper()
 void TForm1::ReconnectAutomatically1Click(TObject*)
 {
     FPortKeeper->SetReconnecting(ReconnectAutomatically1->Checked());
+    if (FSettings)
+        FSettings->WriteReconnect(ReconnectAutomatically1->Checked());
 }
 
 void TForm1::VaTerminal1KeyPress(TObject*, char16_t& Key)

@@ -14,11 +14,6 @@
 
 namespace {
 
-// Index = ordinal of TVaBaudrate.
-constexpr std::array<const char*, 16> baudRates{"user",  "110",   "300",   "600",    "1200",   "2400",
-                                               "4800",  "9600",  "14400", "19200",  "38400",  "56000",
-                                               "57600", "115200", "128000", "256000"};
-
 // What each entry of the flow-control group sets; index = entry.
 struct FlowSetting {
     TVaControlDtr Dtr;
@@ -83,7 +78,7 @@ void ShowSettings(TVaConfigForm& Form, const TVaComm& Port)
 {
     ShowPorts(*Form.COMPORTS, Port);
     Form.BAUDRATES->Items().Clear();
-    for (const char* rate : baudRates)
+    for (const char* rate : BaudRateEntries())
         Form.BAUDRATES->Items().Add(rate);
     Form.BAUDRATES->SetItemIndex(Port.Baudrate());
     Form.STOPBITS->SetItemIndex(Port.Stopbits());
@@ -121,6 +116,14 @@ void WriteSettings(const TVaConfigForm& Form, TVaComm& Port)
 }
 
 } // namespace
+
+const std::array<const char*, 16>& BaudRateEntries() noexcept
+{
+    static constexpr std::array<const char*, 16> entries{"user",  "110",   "300",   "600",    "1200",   "2400",
+                                                        "4800",  "9600",  "14400", "19200",  "38400",  "56000",
+                                                        "57600", "115200", "128000", "256000"};
+    return entries;
+}
 
 TVaConfigDialog::TVaConfigDialog(TComponent* AOwner) : TComponent(AOwner) {}
 

@@ -349,6 +349,36 @@ TEST_F(OnAPseudoTerminal, ComSelectWhileTheDeviceIsGoneEndsTheWait)
     EXPECT_EQ(State(), PortKeeper::State::Closed);
 }
 
+// "Close port" ends a wait as "COM Select" does, and needs no device to close; "COM
+// Select" opens the port again, and its device is waited for again when it goes.
+TEST_F(OnAPseudoTerminal, ClosePortEndsTheWaitUntilComSelectOpensThePortAgain)
+{
+    // The device comes back while the port is closed: nothing opens it.
+    const auto comeBackWhileClosed = [&] {
+        Far = std::make_unique<PseudoTerminal>();
+        Devices.Link("COM7", Far->SlavePath());
+        RunFor(1500ms);
+        EXPECT_EQ(State(), PortKeeper::State::Closed);
+    };
+    Far->HangUp();
+    ASSERT_TRUE(WaitFor([&] { return ShowsGone(); })) << Form->Caption();
+    ChooseFromMenu("&Close port");
+    EXPECT_EQ(State(), PortKeeper::State::Closed);
+    EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
+    comeBackWhileClosed();
+
+    PressComSelect();
+    ASSERT_TRUE(Port().Active()) << (Boxes.empty() ? "" : Boxes[0]);
+    LoseAndReplaceTheDevice();
+    ASSERT_TRUE(WaitFor([&] { return Reopened(); }));
+
+    ChooseFromMenu("&Close port");
+    EXPECT_FALSE(Port().Active());
+    Far->HangUp();
+    comeBackWhileClosed();
+    EXPECT_TRUE(Boxes.empty());
+}
+
 // Connecting to a server that does not answer takes 3 s; the window keeps painting
 // meanwhile (docs/performance.md has the longest gap between paints).
 TEST_F(ReconnectingWindow, TheWindowKeepsPaintingWhileATcpNameConnects)
