@@ -32,6 +32,8 @@ void TVaCommEventThread::Execute()
             continue;
         }
         FEvtMask = mask;
+        if (FEvtMask & EV_RXCHAR)
+            GatherReceived(*device);
         if (Terminated() || FEvtMask == 0)
             continue;
         if (FSync)

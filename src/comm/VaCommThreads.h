@@ -1,11 +1,13 @@
 #pragma once
 
+#include "EventOrDeadline.h"
 #include "VaCommBuffer.h"
 #include "VaObjects.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/core/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 class TVaCustomComm;
@@ -28,9 +30,16 @@ protected:
 private:
     // Hands one event mask to the port: display, received data, then the events.
     void ProcessEvent();
+    // Holds received data back until the port's gathering interval has passed since
+    // the last hand-over, adding what the device reports meanwhile to FEvtMask.
+    void GatherReceived(serial::Device& Device);
 
     std::uint32_t FEvtMask = 0;
     TVaWaitEvent FEvent;
+    // Ends a gathering wait at its deadline, or at once when FEvent is set.
+    EventOrDeadline FGatherEnd{FEvent};
+    // When received data were last handed over, while the port gathers.
+    std::chrono::steady_clock::time_point FLastHandOver = std::chrono::steady_clock::time_point::min();
     TVaCustomComm* FOwner;
     bool FSync = true;
 };

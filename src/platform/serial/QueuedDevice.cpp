@@ -47,6 +47,12 @@ bool QueuedDevice::SetEventMask(std::uint32_t Mask)
     return true;
 }
 
+bool QueuedDevice::InputFull()
+{
+    std::lock_guard lock(FMutex);
+    return FInput.Room() == 0;
+}
+
 bool QueuedDevice::TakeEventsLocked(std::uint32_t& Mask)
 {
     // Data announced before the device went has been read meanwhile.

@@ -20,6 +20,7 @@ public:
     bool SetQueueSizes(std::uint32_t InputSize, std::uint32_t OutputSize) override;
     bool SetTimeouts(const Timeouts& Value) override;
     bool SetEventMask(std::uint32_t Mask) override;
+    bool InputFull() override;
 
 protected:
     QueuedDevice();
