@@ -18,10 +18,6 @@
 
 namespace {
 
-// Forty frames a second keep scrolling text smooth; more only cost the X server. A
-// change after a still spell shows at once, one in a stream waits for its frame.
-constexpr int FrameMilliseconds = 25;
-
 TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
 {
     TShiftState shift;
@@ -362,11 +358,12 @@ void TCustomControl::RequestFrame()
 {
     if (FFrameTimer.isActive())
         return;
-    const qint64 since = FSinceFrame.elapsed();
-    if (since >= FrameMilliseconds)
+    // A change after a still spell shows at once, one in a stream waits for its frame.
+    const int hold = FPacing.Hold(FSinceFrame.elapsed());
+    if (hold <= 0)
         FlushFrame();
     else
-        FFrameTimer.start(static_cast<int>(FrameMilliseconds - since));
+        FFrameTimer.start(hold);
 }
 
 void TCustomControl::FlushFrame()
