@@ -84,16 +84,20 @@ protected:
 private:
     friend class ControlWidget;
     void PaintEvent(QPainter& Painter, const QRegion& Region);
-    void RequestFrame();
+    // Change: the picture changed, rather than only the caret.
+    void UpdateRegion(const QRect& Rect, bool Change);
+    void RequestFrame(bool Change);
     void FlushFrame();
 
     TCaret FCaret;
     QTimer FFrameTimer;
     FramePacing FPacing;
-    QElapsedTimer FSinceFrame;
+    QElapsedTimer FClock;
     QRegion FPendingRegion;
     QRegion FPaintingRegion;
     bool FPaintPending = false;
     bool FInPaint = false;
+    // The window was asked to paint a frame and has not painted yet.
+    bool FFrameInFlight = false;
     bool FTabStop = false;
 };

@@ -1,21 +1,14 @@
 #include "FramePacing.h"
 
-void FramePacing::SetStreamFrameTime(int Milliseconds) noexcept
+int FramePacing::Hold(long long Now, bool Change) noexcept
 {
-    FStreamFrameTime = Milliseconds;
-    FStreaming = false;
-}
-
-int FramePacing::Hold(long long SinceFrame) noexcept
-{
-    // A change within a frame time of the last frame means the text streams; a change
-    // a whole stream frame time after it means the stream paused, and shows at once.
-    if (FStreamFrameTime <= FrameTime)
-        FStreaming = false;
-    else if (SinceFrame >= FStreamFrameTime)
-        FStreaming = false;
-    else if (SinceFrame < FrameTime)
-        FStreaming = true;
-    const int frame = FStreaming ? FStreamFrameTime : FrameTime;
-    return SinceFrame >= frame ? 0 : frame - static_cast<int>(SinceFrame);
+    // Judged by the pause between changes, not by where they fall between frames: a
+    // trickle as slow as the stream frame time then never keeps its frames waiting.
+    // The caret's own frames keep to the stream's pace.
+    if (Change) {
+        FStreaming = Now - FLastChange < FrameTime && FStreamFrameTime > FrameTime;
+        FLastChange = Now;
+    }
+    const long long due = FLastFrame + (FStreaming ? FStreamFrameTime : FrameTime);
+    return due > Now ? static_cast<int>(due - Now) : 0;
 }

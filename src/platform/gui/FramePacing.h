@@ -2,8 +2,9 @@
 
 // When a control's next frame may reach the screen: at most one a frame time after
 // the last, and, with a stream frame time set, at most one a stream frame time after
-// it while changes keep coming faster than frames. Every frame costs the program and
-// the X server about the same, whatever it holds.
+// it while the picture keeps changing faster than frames. Every frame costs the
+// program and the X server about the same, whatever it holds. Times are milliseconds
+// on one steady clock.
 class FramePacing {
 public:
     // Forty frames a second keep scrolling text smooth; more only cost the X server.
@@ -11,12 +12,22 @@ public:
 
     int StreamFrameTime() const noexcept { return FStreamFrameTime; }
     // 0, the default (or any time not above FrameTime), keeps every frame at FrameTime.
-    void SetStreamFrameTime(int Milliseconds) noexcept;
+    void SetStreamFrameTime(int Milliseconds) noexcept { FStreamFrameTime = Milliseconds; }
 
-    // How many milliseconds a frame asked for SinceFrame ms after the last one waits.
-    int Hold(long long SinceFrame) noexcept;
+    // How long a frame asked for at Now waits. Change: the picture changed, rather
+    // than only the caret blinked; a change less than a frame time after the one
+    // before belongs to a stream, one after a longer pause does not.
+    int Hold(long long Now, bool Change) noexcept;
+    // A frame went to the screen at Now.
+    void Framed(long long Now) noexcept { FLastFrame = Now; }
 
 private:
+    // Long enough ago for any frame time, and far from overflowing.
+    static constexpr long long LongAgo = -(1LL << 40);
+
     int FStreamFrameTime = 0;
+    long long FLastFrame = LongAgo;
+    long long FLastChange = LongAgo;
+    // Whether the last change came less than a frame time after the one before.
     bool FStreaming = false;
 };

@@ -1,40 +1,58 @@
-// When frames may reach the screen: each case asks for frames at given times since
-// the frame before and checks how long each waits.
+// When frames may reach the screen: each case is a run of frame requests (a change
+// of the picture, or the caret alone) and frames at given milliseconds, and how long
+// each request must wait.
 #include "platform/gui/FramePacing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
+struct Step {
+    enum { Change, Caret, Frame } Kind;
+    long long Now;
+    int Hold = 0; // for a request: how long it waits
+};
+
 struct PacingCase {
     std::string Name;
     int StreamFrameTime;
-    // Milliseconds since the last frame when a frame is asked for, and its wait.
-    std::vector<std::pair<long long, int>> Requests;
+    std::vector<Step> Steps;
 };
 
+constexpr auto C = Step::Change;
+constexpr auto K = Step::Caret;
+constexpr auto F = Step::Frame;
+
 const PacingCase pacingCases[] = {
-    {"WithoutAStreamFrameTimeEveryFrameWaitsOutOneFrameTime", 0, {{100, 0}, {10, 15}, {10, 15}, {24, 1}, {25, 0}, {3, 22}}},
-    {"AStreamFrameTimeNotAboveTheFrameTimeChangesNothing", 20, {{10, 15}, {10, 15}, {30, 0}}},
-    {"AChangeAfterAStillSpellShowsAtOnce", 50, {{1000, 0}, {25, 0}, {49, 0}, {50, 0}}},
-    {"ChangesFasterThanFramesSlowThemToTheStreamFrameTime", 50, {{100, 0}, {10, 40}, {0, 50}, {30, 20}, {49, 1}}},
-    {"AStreamEndsWhenAChangeComesAStreamFrameTimeAfterTheLastFrame", 50, {{10, 40}, {50, 0}, {30, 0}, {10, 40}, {70, 0}}},
+    {"WithoutAStreamFrameTimeFramesComeAFrameTimeApart", 0,
+     {{C, 0, 0}, {F, 0}, {C, 10, 15}, {C, 20, 5}, {F, 25}, {C, 30, 20}, {K, 40, 10}, {F, 50}, {C, 100, 0}}},
+    {"AStreamFrameTimeNotAboveTheFrameTimeChangesNothing", 20, {{C, 0, 0}, {F, 0}, {C, 10, 15}, {F, 25}}},
+    {"ATrickleAsSlowAsTheStreamFrameTimeNeverWaits", 50,
+     {{C, 0, 0}, {F, 0}, {C, 50, 0}, {F, 50}, {C, 100, 0}, {F, 100}, {C, 149, 0}}},
+    {"ChangesFasterThanAFrameTimeWaitForTheStreamFrameTime", 50,
+     {{C, 0, 0}, {F, 0}, {C, 10, 40}, {C, 20, 30}, {C, 30, 20}, {F, 50}, {C, 51, 49}, {C, 60, 40}}},
+    {"AChangeAfterAPauseOfAFrameTimeEndsTheStream", 50,
+     {{C, 0, 0}, {F, 0}, {C, 10, 40}, {C, 40, 0}, {F, 40}, {C, 50, 40}, {F, 90}, {C, 130, 0}}},
+    {"TheCaretKeepsThePaceOfWhatItFollows", 50,
+     {{C, 0, 0}, {F, 0}, {K, 5, 20}, {F, 25}, {C, 60, 0}, {F, 60}, {C, 70, 40}, {K, 75, 35}}},
 };
 
 class Pacing : public testing::TestWithParam<PacingCase> {};
 
-TEST_P(Pacing, HoldsEachFrameAsLongAsItMustWait)
+TEST_P(Pacing, HoldsEachRequestAsLongAsItMustWait)
 {
     FramePacing pacing;
     pacing.SetStreamFrameTime(GetParam().StreamFrameTime);
-    int request = 0;
-    for (const auto& [since, hold] : GetParam().Requests) {
-        SCOPED_TRACE("request " + std::to_string(++request) + ", " + std::to_string(since) + " ms after the last frame");
-        EXPECT_EQ(pacing.Hold(since), hold);
+    for (const Step& step : GetParam().Steps) {
+        if (step.Kind == Step::Frame) {
+            pacing.Framed(step.Now);
+            continue;
+        }
+        SCOPED_TRACE((step.Kind == Step::Change ? "change at " : "caret at ") + std::to_string(step.Now) + " ms");
+        EXPECT_EQ(pacing.Hold(step.Now, step.Kind == Step::Change), step.Hold);
     }
 }
 
