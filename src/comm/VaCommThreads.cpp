@@ -6,9 +6,11 @@
 #include "platform/core/Synchronize.h"
 #include "platform/serial/SerialConstants.h"
 
+#include <algorithm>
 #include <thread>
 
-TVaCommEventThread::TVaCommEventThread(TVaCustomComm* AOwner) : FOwner(AOwner)
+TVaCommEventThread::TVaCommEventThread(TVaCustomComm* AOwner)
+    : FOwner(AOwner), FGatherLimit(std::min<std::uint32_t>(AOwner->Buffers()->ReadSize(), VaDataSize))
 {
     SetThreadName("VaCommEvent");
 }

@@ -33,6 +33,8 @@ private:
     // Holds received data back until the port's gathering interval has passed since
     // the last hand-over, adding what the device reports meanwhile to FEvtMask.
     void GatherReceived(serial::Device& Device);
+    // Waits for the device until Deadline, or until its input queue is full.
+    void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
 
     std::uint32_t FEvtMask = 0;
     TVaWaitEvent FEvent;
@@ -42,6 +44,10 @@ private:
     std::chrono::steady_clock::time_point FLastHandOver = std::chrono::steady_clock::time_point::min();
     TVaCustomComm* FOwner;
     bool FSync = true;
+    // A gathered block goes early at this size: a full input queue, or a whole block.
+    std::uint32_t FGatherLimit;
+    // Whether the last interval brought enough to fill the queue in the next one.
+    bool FBrisk = false;
 };
 
 // Polls a port's input queue until a byte waits or the caller gives up (WaitChar).

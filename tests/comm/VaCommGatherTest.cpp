@@ -136,6 +136,9 @@ TEST_P(Gather, TheFirstArrivalAfterAQuietSpellGoesAtOnceAndCloseEndsAWait)
     EXPECT_LT(std::chrono::steady_clock::now() - closing, 10s) << "Close waited for the interval to end";
 }
 
+// An interval that brought half an input queue or more is watched: the next goes as
+// soon as the queue is full. (A slower one sleeps out the interval, and the driver
+// keeps what comes.)
 TEST_P(Gather, AFullInputQueueGoesWithoutWaitingForTheInterval)
 {
     RecordingClient client;
@@ -143,13 +146,13 @@ TEST_P(Gather, AFullInputQueueGoesWithoutWaitingForTheInterval)
     Port.Buffers()->SetReadSize(64);
     Port.SetGatherInterval(foreverMs);
     Port.Open();
-    Pty.Send("first");
-    ASSERT_TRUE(Arrives(client, "first"));
-    std::string burst = "first";
-    for (int i = 0; burst.size() < 5000; ++i)
-        burst += "$GPGSV,3,1,11," + std::to_string(i) + "*74\r\n";
-    Pty.Send(burst.substr(5));
-    EXPECT_TRUE(Arrives(client, burst));
+    std::string sent;
+    for (int i = 0; sent.size() < 5000; ++i)
+        sent += "$GPGSV,3,1,11," + std::to_string(i) + "*74\r\n";
+    Pty.Send(sent.substr(0, 200));
+    ASSERT_TRUE(Arrives(client, sent.substr(0, 200))) << "held back after a quiet spell";
+    Pty.Send(sent.substr(200));
+    EXPECT_TRUE(Arrives(client, sent));
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncThreads, Gather, testing::Bool(),

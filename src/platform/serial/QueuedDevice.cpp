@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace serial {
@@ -47,10 +48,13 @@ bool QueuedDevice::SetEventMask(std::uint32_t Mask)
     return true;
 }
 
-bool QueuedDevice::InputFull()
+std::uint32_t QueuedDevice::InputWaitingAt(int Fd)
 {
     std::lock_guard lock(FMutex);
-    return FInput.Room() == 0;
+    int driver = 0;
+    if (FGone || ioctl(Fd, FIONREAD, &driver) != 0 || driver < 0)
+        driver = 0;
+    return FInput.Size() + static_cast<std::uint32_t>(driver);
 }
 
 bool QueuedDevice::TakeEventsLocked(std::uint32_t& Mask)
