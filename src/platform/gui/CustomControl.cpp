@@ -366,13 +366,12 @@ void TCustomControl::UpdateRegion(const QRect& Rect, bool Change)
 
 void TCustomControl::RequestFrame(bool Change)
 {
-    // A change after a still spell shows at once, one in a stream waits for its frame;
-    // one after a pause may shorten the wait a stream set.
+    // A change after a still spell shows at once, one in a stream waits for its frame.
     const int hold = FPacing.Hold(FClock.elapsed(), Change);
     if (hold <= 0) {
         FFrameTimer.stop();
         FlushFrame();
-    } else if (!FFrameTimer.isActive() || FFrameTimer.remainingTime() > hold) {
+    } else if (!FFrameTimer.isActive() || FFrameTimer.remainingTime() != hold) {
         FFrameTimer.start(hold);
     }
 }

@@ -1,5 +1,7 @@
 #include "FramePacing.h"
 
+#include <algorithm>
+
 int FramePacing::Hold(long long Now, bool Change) noexcept
 {
     // Judged by the pause between changes, not by where they fall between frames: a
@@ -9,6 +11,10 @@ int FramePacing::Hold(long long Now, bool Change) noexcept
         FStreaming = Now - FLastChange < FrameTime && FStreamFrameTime > FrameTime;
         FLastChange = Now;
     }
-    const long long due = FLastFrame + (FStreaming ? FStreamFrameTime : FrameTime);
+    long long due = FLastFrame + FrameTime;
+    // While the text streams, a frame waits a stream frame time, or until the stream
+    // has paused for a frame time, whichever comes first.
+    if (FStreaming)
+        due = std::clamp(FLastChange + FrameTime, due, FLastFrame + FStreamFrameTime);
     return due > Now ? static_cast<int>(due - Now) : 0;
 }

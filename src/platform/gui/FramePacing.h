@@ -2,9 +2,9 @@
 
 // When a control's next frame may reach the screen: at most one a frame time after
 // the last, and, with a stream frame time set, at most one a stream frame time after
-// it while the picture keeps changing faster than frames. Every frame costs the
-// program and the X server about the same, whatever it holds. Times are milliseconds
-// on one steady clock.
+// it while the picture keeps changing faster than frames; a frame time after a stream
+// pauses its last change shows. Every frame costs the program and the X server about
+// the same, whatever it holds. Times are milliseconds on one steady clock.
 class FramePacing {
 public:
     // Forty frames a second keep scrolling text smooth; more only cost the X server.
@@ -14,9 +14,10 @@ public:
     // 0, the default (or any time not above FrameTime), keeps every frame at FrameTime.
     void SetStreamFrameTime(int Milliseconds) noexcept { FStreamFrameTime = Milliseconds; }
 
-    // How long a frame asked for at Now waits. Change: the picture changed, rather
-    // than only the caret blinked; a change less than a frame time after the one
-    // before belongs to a stream, one after a longer pause does not.
+    // How long a frame asked for at Now waits (a later request may move the frame
+    // either way). Change: the picture changed, rather than only the caret blinked; a
+    // change less than a frame time after the one before belongs to a stream, one
+    // after a longer pause does not.
     int Hold(long long Now, bool Change) noexcept;
     // A frame went to the screen at Now.
     void Framed(long long Now) noexcept { FLastFrame = Now; }

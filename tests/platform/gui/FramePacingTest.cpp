@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,20 @@ const PacingCase pacingCases[] = {
     {"AStreamFrameTimeNotAboveTheFrameTimeChangesNothing", 20, {{C, 0, 0}, {F, 0}, {C, 10, 15}, {F, 25}}},
     {"ATrickleAsSlowAsTheStreamFrameTimeNeverWaits", 50,
      {{C, 0, 0}, {F, 0}, {C, 50, 0}, {F, 50}, {C, 100, 0}, {F, 100}, {C, 149, 0}}},
-    {"ChangesFasterThanAFrameTimeWaitForTheStreamFrameTime", 50,
-     {{C, 0, 0}, {F, 0}, {C, 10, 40}, {C, 20, 30}, {C, 30, 20}, {F, 50}, {C, 51, 49}, {C, 60, 40}}},
+    {"ChangesFasterThanAFrameTimeComeAStreamFrameTimeApart", 50,
+     {{C, 0, 0}, {F, 0}, {C, 10, 25}, {C, 20, 25}, {C, 30, 20}, {C, 45, 5}, {F, 50}, {C, 51, 25}, {C, 70, 25}, {C, 90, 10}}},
+    {"AStreamThatPausesShowsAFrameTimeAfterItsLastChange", 50,
+     {{C, 0, 0}, {F, 0}, {C, 10, 25}, {C, 15, 25}, {F, 40}, {C, 100, 0}}},
     {"AChangeAfterAPauseOfAFrameTimeEndsTheStream", 50,
-     {{C, 0, 0}, {F, 0}, {C, 10, 40}, {C, 40, 0}, {F, 40}, {C, 50, 40}, {F, 90}, {C, 130, 0}}},
+     {{C, 0, 0}, {F, 0}, {C, 10, 25}, {C, 40, 0}, {F, 40}, {C, 50, 25}, {F, 75}, {C, 110, 0}}},
     {"TheCaretKeepsThePaceOfWhatItFollows", 50,
-     {{C, 0, 0}, {F, 0}, {K, 5, 20}, {F, 25}, {C, 60, 0}, {F, 60}, {C, 70, 40}, {K, 75, 35}}},
+     {{C, 0, 0}, {F, 0}, {K, 5, 20}, {F, 25}, {C, 60, 0}, {F, 60}, {C, 70, 25}, {C, 90, 20}, {K, 95, 15}}},
 };
+
+void PrintTo(const PacingCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
 
 class Pacing : public testing::TestWithParam<PacingCase> {};
 
