@@ -1,6 +1,8 @@
 // The terminal: received bytes from HandleData to the drawn picture, with the window's
-// event loop taking its frames as in the program; the cost of a trickle of small
-// blocks; a full repaint and a one-line shift.
+// event loop taking its frames as in the program, also with the main window's NMEA
+// tools reading every block; the cost of a trickle of small blocks; a full repaint and
+// a one-line shift.
+#include "app/NmeaTools.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "terminal/VaTerminal.h"
@@ -16,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -81,9 +84,14 @@ struct Pane {
     TVaTTYEmulation* Tty = nullptr;
 };
 
-void Feed(benchmark::State& State, const std::string& Data)
+void Feed(benchmark::State& State, const std::string& Data, bool WithNmeaTools = false)
 {
     Pane pane;
+    std::optional<NmeaTools> tools;
+    if (WithNmeaTools) {
+        tools.emplace(pane.Form, *pane.Terminal);
+        pane.Terminal->OnDataReceived = [&tools](TObject*, PVaData Block, int Count) { tools->DataReceived(Block, Count); };
+    }
     const auto block = static_cast<std::size_t>(State.range(0));
     double cpu = 0;
     for (auto _ : State) {
@@ -102,6 +110,12 @@ void Feed(benchmark::State& State, const std::string& Data)
 void BM_NmeaToPicture(benchmark::State& State)
 {
     Feed(State, NmeaMegabyte());
+}
+
+// As the main window takes them: the sentence monitor reads each block first.
+void BM_NmeaToPictureWithMonitor(benchmark::State& State)
+{
+    Feed(State, NmeaMegabyte(), true);
 }
 
 void BM_RandomBytesToPicture(benchmark::State& State)
@@ -152,20 +166,10 @@ void BM_OneLineShift(benchmark::State& State)
 }
 
 BENCHMARK(BM_NmeaToPicture)->ArgName("block")->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaToPictureWithMonitor)->ArgName("block")->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomBytesToPicture)->ArgName("block")->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrickleCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneLineShift)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TApplication application(argc, argv);
-    application.Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

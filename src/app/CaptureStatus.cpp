@@ -11,13 +11,13 @@ constexpr int RefreshMilliseconds = 250;
 
 } // namespace
 
-std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Size)
+std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Written)
 {
     if (!Capture)
         return Caption;
-    if (Size < 0)
+    if (Written < 0)
         return Caption + " - capture to \"" + File + "\" failed";
-    return Caption + " - capturing to \"" + File + "\": " + std::to_string(Size) + " bytes";
+    return Caption + " - capturing to \"" + File + "\": " + std::to_string(Written) + " bytes";
 }
 
 CaptureStatus::CaptureStatus(TForm& Form, const TVaTerminal& Terminal)
@@ -25,8 +25,9 @@ CaptureStatus::CaptureStatus(TForm& Form, const TVaTerminal& Terminal)
 {
     FTimer.setSingleShot(true);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
-        // Blocks came since the last refresh: show them, and hold the next one back again.
-        if (std::exchange(FPending, false))
+        // Blocks came since the last refresh, or a pipe's reader was still taking them
+        // then: show the count now, and hold the next refresh back again.
+        if (std::exchange(FPending, false) || FShownWaiting)
             DataArrived();
     });
 }
@@ -45,5 +46,13 @@ void CaptureStatus::DataArrived()
 
 void CaptureStatus::Refresh()
 {
-    FForm.SetCaption(CaptureCaption(FCaption, FTerminal.Capture(), FTerminal.CaptureFile(), FTerminal.CaptureSize()));
+    FShownWaiting = FTerminal.CaptureWaiting() > 0;
+    const std::string caption = FPortNote.empty() ? FCaption : FCaption + " - " + FPortNote;
+    FForm.SetCaption(CaptureCaption(caption, FTerminal.Capture(), FTerminal.CaptureFile(), FTerminal.CapturedBytes()));
+}
+
+void CaptureStatus::SetPortNote(std::string Note)
+{
+    FPortNote = std::move(Note);
+    Refresh();
 }

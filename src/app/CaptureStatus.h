@@ -8,12 +8,14 @@
 class TForm;
 class TVaTerminal;
 
-// The window title with the capture file's name and growing size added while capture
-// is on: "Talmorin Terminal - capturing to "nmea.log": 1234 bytes".
-std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Size);
+// The window title with the capture file's name and the bytes written to it added
+// while capture is on: "Talmorin Terminal - capturing to "nmea.log": 1234 bytes".
+std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Written);
 
-// Keeps a form's title up to the terminal's capture. Arriving blocks refresh it at
-// most four times a second, and no timer runs while nothing arrives.
+// Keeps a form's title up to the terminal's capture, after a note on the port when
+// there is one: "Talmorin Terminal - COM33 — device gone - capturing to ...". Arriving
+// blocks refresh it at most four times a second, and so do the bytes a capture pipe's
+// reader still takes after they stop; otherwise no timer runs.
 class CaptureStatus {
 public:
     CaptureStatus(TForm& Form, const TVaTerminal& Terminal);
@@ -24,13 +26,18 @@ public:
     void DataArrived();
     // Shows the present state at once.
     void Refresh();
-    // Whether a refresh is being held back; never while nothing arrives.
+    // The port's state where the title shows it ("COM33 — device gone"); empty for none.
+    void SetPortNote(std::string Note);
+    // Whether a refresh is being held back; never while nothing arrives or waits.
     bool Holding() const { return FTimer.isActive(); }
 
 private:
     TForm& FForm;
     const TVaTerminal& FTerminal;
     std::string FCaption;
+    std::string FPortNote;
     QTimer FTimer;
     bool FPending = false;
+    // The last refresh showed bytes still waiting for a pipe's reader.
+    bool FShownWaiting = false;
 };

@@ -1,48 +1,94 @@
 #include "OpenFailure.h"
 
+#include "platform/core/FileOwners.h"
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/NetworkName.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 
-#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// How to get access: through the device's group when it has one that users join
-// (dialout on Debian), otherwise by asking for the device's permissions to change.
-std::string AccessHint(const std::string& PortName)
+// Who may use a file: "mode 0620, owner root, group tty".
+std::string Ownership(const struct stat& Info)
+{
+    return "mode " + ModeText(Info.st_mode) + ", owner " + UserName(Info.st_uid) + ", group " + GroupName(Info.st_gid);
+}
+
+const char* const dialoutHint =
+    "serial devices belong to the group dialout; join it with \"sudo usermod -aG dialout $USER\" and log in again "
+    "(a device owned by root alone needs its permissions changed, for example by a udev rule).";
+
+// How to get access to Device: through its group when that group may read and write
+// it (dialout on Debian); joining a group that may only write it (tty) would give
+// nothing here and write access to every terminal, and root's group far more.
+std::string DeviceHint(const fs::path& Device)
 {
     struct stat info {};
-    const auto device = serial::ResolveDeviceName(PortName);
-    if (device && stat(device->c_str(), &info) == 0 && info.st_gid != 0) {
-        const group* owner = getgrgid(info.st_gid);
-        const std::string name = owner ? owner->gr_name : std::to_string(info.st_gid);
+    if (stat(Device.c_str(), &info) != 0)
+        return dialoutHint;
+    const bool groupReadsAndWrites = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (groupReadsAndWrites && info.st_gid != 0) {
+        const std::string name = GroupName(info.st_gid);
         return "the device belongs to the group " + name + "; join it with \"sudo usermod -aG " + name +
                " $USER\" and log in again.";
     }
-    return "serial devices belong to the group dialout; join it with \"sudo usermod -aG dialout $USER\" and "
-           "log in again (a device owned by root alone needs its permissions changed, for example by a udev rule).";
+    return Device.string() + " (" + Ownership(info) +
+           ") lets no group read and write it, so joining one does not help; its permissions must change, for "
+           "example by a udev rule.";
 }
 
-bool NetworkSource(const std::string& PortName)
+// How to get access when the links directory cannot be looked through: the device's
+// group is not the matter then.
+std::string DirectoryHint(const fs::path& Directory)
 {
-    const auto device = serial::ResolveDeviceName(PortName);
-    return device && serial::IsNetworkName(device->native());
+    struct stat info {};
+    if (stat(Directory.c_str(), &info) != 0)
+        return "you may not reach the links directory " + Directory.string() +
+               ": a directory above it is closed to you.";
+    const std::string unreadable =
+        "you may not read the links directory " + Directory.string() + " (" + Ownership(info) + ")";
+    if (info.st_uid == geteuid())
+        return unreadable + "; make it readable with \"chmod 700 " + Directory.string() + "\".";
+    return unreadable + "; point TALMORIN_DEVICE_DIR at a directory of your own.";
+}
+
+// One line of the report. Names and paths are anyone's text: a newline or an escape
+// sequence in a link's target must not forge or hide a line.
+void WriteLine(std::ostream& Out, const std::string& Text)
+{
+    Out << "talmorin-terminal: " << PrintableText(Text) << '\n';
 }
 
 } // namespace
 
 void ReportOpenFailure(std::ostream& Out, const std::string& PortName, const std::string& Reason, int ErrorCode)
 {
-    Out << "talmorin-terminal: could not open " << PortName;
-    if (const auto device = serial::ResolveDeviceName(PortName); device && device->string() != PortName)
-        Out << " (" << device->string() << ")";
-    Out << ": " << Reason << '\n';
-    // A network port refused (one below 1024) is no matter of device groups.
-    if (ErrorCode == EACCES && !NetworkSource(PortName))
-        Out << "talmorin-terminal: " << AccessHint(PortName) << '\n';
+    std::error_code lookup;
+    const auto device = serial::ResolveDeviceName(PortName, &lookup);
+    std::string failure = "could not open " + PortName;
+    if (device && device->string() != PortName)
+        failure += " (" + device->string() + ")";
+    WriteLine(Out, failure + ": " + Reason);
+    if (lookup == std::errc::operation_not_permitted) {
+        if (const auto distrust = serial::DistrustLinksDirectory(serial::DeviceDirectory()))
+            WriteLine(Out, "COM names are taken only from a links directory that no other user may change; " +
+                               distrust->Remedy + ".");
+    } else if (ErrorCode == EACCES && lookup == std::errc::permission_denied) {
+        WriteLine(Out, DirectoryHint(serial::DeviceDirectory()));
+    } else if (ErrorCode == EACCES && !(device && serial::IsNetworkName(device->native()))) {
+        // A network port refused (one below 1024) is no matter of device groups.
+        WriteLine(Out, device ? DeviceHint(*device) : dialoutHint);
+    }
     Out.flush();
 }

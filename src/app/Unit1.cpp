@@ -95,6 +95,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaConfigDialog1->SetName("VaConfigDialog1");
 
     CreateContextMenu();
+    CreateReconnectItem();
+    CreateNmeaMenu();
+    CreateLinePanel();
 
     BeginFormLoading();
     VaComm1->SetBaudrate(br38400);
@@ -110,12 +113,15 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     flow->SetDsrSensitivity(false);
     flow->SetTxContinueOnXoff(false);
     VaComm1->SetVersion("1.4.0.1");
+    // The line panel shows the modem lines and breaks: the port reports them.
+    VaComm1->SetMonitorEvents({ceBreak, ceCts, ceDsr, ceError, ceRing, ceRlsd, ceRxChar, ceTxEmpty});
 
     // References name components created later in the description.
     VaTerminal1->SetComm(VaComm1);
     VaTerminal1->SetEmulation(VaTTYEmulation1);
     VaConfigDialog1->SetComm(VaComm1);
     VaTerminal1->SetPopupMenu(PopupMenu1);
+    LinePanel1->SetComm(VaComm1);
     FinishLoading();
 
     // While text streams the pane shows twenty frames a second, and the port hands
@@ -125,9 +131,11 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaComm1->SetGatherInterval(VaTerminal1->StreamFrameTime());
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
+    FNmea = std::make_unique<NmeaTools>(*this, *VaTerminal1);
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);
     };
+    StartPortKeeper();
 }
 
 TForm1::~TForm1()
@@ -138,6 +146,8 @@ TForm1::~TForm1()
 
 void TForm1::Button1Click(TObject*)
 {
+    // The user chooses now: no device coming back may open the port meanwhile.
+    FPortKeeper->StopReconnecting();
     if (VaComm1->Active())
         VaComm1->Close();
     const QPointer<QWidget> window = Widget();

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "GraphicControlView.h"
+#include "NmeaTools.h"
+#include "PortKeeper.h"
 #include "comm/VaComm.h"
+#include "comm/VaLinePanel.h"
 #include "dialogs/VaConfigDialog.h"
 #include "terminal/VaTerminal.h"
 #include "terminal/VaTerminalEmulation.h"
@@ -33,7 +37,16 @@ public:
     TMenuItem* CaptureToFile1 = nullptr;
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
+    TMenuItem* ReconnectAutomatically1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
+    // The context menu's NMEA entries (Unit1Nmea.cpp).
+    TMenuItem* NmeaSentences1 = nullptr;
+    TMenuItem* SendNmea1 = nullptr;
+    // The line panel between "COM Select" and the logo, with its context menu.
+    TVaLinePanel* LinePanel1 = nullptr;
+    GraphicControlView* LinePanelView1 = nullptr;
+    TPopupMenu* LinePanelMenu1 = nullptr;
+    TMenuItem* ResetCounters1 = nullptr;
 
     // "COM Select": close the port, let the user choose its settings, open it again.
     void Button1Click(TObject* Sender);
@@ -44,11 +57,30 @@ public:
     void StopCapture1Click(TObject* Sender);
     void ClearScreen1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
+    void NmeaSentences1Click(TObject* Sender);
+    void SendNmea1Click(TObject* Sender);
+
+    NmeaTools& Nmea() noexcept { return *FNmea; }
+
+    // The line panel's context menu (Unit1LinePanel.cpp).
+    void ResetCounters1Click(TObject* Sender);
+
+    // Reopening the port when its device comes back (Unit1Reconnect.cpp).
+    void ReconnectAutomatically1Click(TObject* Sender);
+    void VaTerminal1KeyPress(TObject* Sender, char16_t& Key);
+    PortKeeper& Keeper() noexcept { return *FPortKeeper; }
 
 private:
     void CreateContextMenu();
+    void CreateNmeaMenu();
+    void CreateLinePanel();
+    void CreateReconnectItem();
+    void StartPortKeeper();
+    void PortStateChanged(PortKeeper::State State);
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
+    std::unique_ptr<NmeaTools> FNmea;
+    std::unique_ptr<PortKeeper> FPortKeeper;
 };
 
 extern TForm1* Form1;

@@ -64,7 +64,8 @@ void TForm1::ClearScreen1Click(TObject*)
     VaTerminal1->Clear();
 }
 
-void TForm1::VaTerminal1DataReceived(TObject*, PVaData, int)
+void TForm1::VaTerminal1DataReceived(TObject*, PVaData Data, int Count)
 {
     FCaptureStatus->DataArrived();
+    FNmea->DataReceived(Data, Count);
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Synchronize.h"
 #include "platform/core/SystemError.h"
 #include "platform/core/TickCount.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/SerialConstants.h"
 
 #include <cerrno>
@@ -83,7 +84,11 @@ void TVaCustomComm::CheckClosed() const
 void TVaCustomComm::CreateHandle()
 {
     const std::string path = GetDevicePath();
-    FHandle = serial::OpenDevice(path);
+    try {
+        FHandle = serial::OpenDevice(path);
+    } catch (const serial::UntrustedLinksDirectory& refusal) {
+        throw EVaCommError(Format(CommMessage::CannotOpen, {path}) + ": " + refusal.what());
+    }
     if (FHandle)
         return;
     // The path goes in quoted: a per-cent sign in it must not become a placeholder
@@ -111,6 +116,7 @@ void TVaCustomComm::Open()
         UpdateTimeouts();
         UpdateEventMask();
         CreateThreads();
+        DisplayOpened();
         DoOpen();
     } catch (...) {
         // Threads started before the failure must not outlive the device.
@@ -137,6 +143,7 @@ void TVaCustomComm::Close()
         std::lock_guard lock(FGlobalSection);
         CloseCommHandle();
     }
+    DisplayClosed();
     DoClose();
     Sleep(closePauseMs);
 }
@@ -179,6 +186,8 @@ void TVaCustomComm::CreateThreads()
     // Both threads exist before either runs: a handler on the event thread may write
     // at once, and a write needs the write thread.
     FThreadsSynced = FSyncThreads;
+    FThreadsStopping = false;
+    FDeviceGoneReported = false;
     if (FEventMask != 0) {
         FEventThread = std::make_unique<TVaCommEventThread>(this);
         FEventThread->SetPriority(FEventPriority);
@@ -197,6 +206,7 @@ void TVaCustomComm::CreateThreads()
 
 void TVaCustomComm::DestroyThreads()
 {
+    FThreadsStopping = true;
     if (FEventThread) {
         FEventThread->Shutdown();
         FEventThread->WaitFor();
@@ -283,6 +293,8 @@ bool TVaCustomComm::CheckLineErrors()
         errors = FLineErrors;
         FLineErrors = 0;
     }
+    if (errors != 0)
+        DisplayLineErrors(errors);
     if (errors != 0 && OnError) {
         try {
             OnError(this, errors);
@@ -299,6 +311,17 @@ void TVaCustomComm::DoOpen()
         return;
     try {
         OnOpen(this);
+    } catch (...) {
+        platform::HandleException(this);
+    }
+}
+
+void TVaCustomComm::DoDeviceGone()
+{
+    if (FThreadsStopping || FDeviceGoneReported.exchange(true) || !OnDeviceGone)
+        return;
+    try {
+        OnDeviceGone(this);
     } catch (...) {
         platform::HandleException(this);
     }

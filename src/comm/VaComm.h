@@ -106,6 +106,11 @@ public:
     TVaDisplay* Display() const noexcept { return FDisplay; }
     void SetDisplay(TVaDisplay* Value);
 
+    // The bytes the port has read from its devices and written to them since it was
+    // created, for a display that shows the traffic.
+    std::uint64_t BytesReceived() const noexcept { return FBytesReceived.load(std::memory_order_relaxed); }
+    std::uint64_t BytesSent() const noexcept { return FBytesSent.load(std::memory_order_relaxed); }
+
     // Settings (see the setters for what a change does on an open port).
     bool AutoOpen() const noexcept { return FAutoOpen; }
     void SetAutoOpen(bool Value) noexcept { FAutoOpen = Value; }
@@ -172,6 +177,14 @@ public:
     TNotifyEvent OnRx80Full;
     TNotifyEvent OnEvent1;
     TNotifyEvent OnEvent2;
+    // The device has gone: it hung up (a USB adapter pulled, the far side of a
+    // pseudo-terminal closed, a TCP peer closed), or queued bytes have failed to go out
+    // for two seconds (four tries at least). Fired once per opening, where the port's
+    // handlers run (the main thread with SyncThreads), never while the port closes.
+    // The port stays open; close it from here only through a queued call, since Close
+    // waits for the thread this runs for. Failing direct writes raise to their caller
+    // and do not count.
+    TNotifyEvent OnDeviceGone;
 
 protected:
     // Opens the device into FHandle; raises when it cannot.
@@ -237,6 +250,14 @@ private:
     // Waits until no thread but the caller delivers to a link just detached.
     void WaitForDeliveriesToEnd(TVaDispatcher* Link);
     void DoUpdateDisplay();
+    // Tell the display, if any, what TVaDisplay's notices say; what it raises goes to
+    // the central handler and the handling goes on.
+    void DisplayOpened();
+    void DisplayClosed();
+    void DisplayEvents(int EventMask);
+    void DisplayLineErrors(std::uint32_t Errors);
+    // Runs OnDeviceGone once per opening, unless the threads are being stopped.
+    void DoDeviceGone();
     bool ModemLine(int Index);
     bool HoldFlag(int Index);
     void BuffersChanged(TObject* Sender);
@@ -278,10 +299,16 @@ private:
     // Keeps the display while it is refreshed; recursive, for a display that changes
     // the port's display from its refresh.
     std::recursive_mutex FDisplayLock;
+    std::atomic<std::uint64_t> FBytesReceived{0};
+    std::atomic<std::uint64_t> FBytesSent{0};
     // SyncThreads as the running threads were created with it.
     bool FThreadsSynced = true;
     // Line errors a status read found, kept until OnError has reported them.
     std::uint32_t FLineErrors = 0;
+    // Set while the threads are stopped, so that a notice they handed over late is
+    // not taken for news; and once OnDeviceGone has run for this opening.
+    std::atomic<bool> FThreadsStopping{false};
+    std::atomic<bool> FDeviceGoneReported{false};
     TVaBaudrate FBaudrate = br1200;
     TVaParity FParity = paNone;
     TVaDatabits FDatabits = db8;

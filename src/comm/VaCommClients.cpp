@@ -1,5 +1,6 @@
 #include "VaComm.h"
 
+#include "platform/core/ExceptionHandler.h"
 #include "platform/core/Synchronize.h"
 
 #include <algorithm>
@@ -143,6 +144,46 @@ void TVaCustomComm::DoUpdateDisplay()
     std::lock_guard lock(FDisplayLock);
     if (FDisplay)
         FDisplay->UpdateDisplay(this);
+}
+
+namespace {
+
+template <typename Tell>
+void TellGuarded(TObject* Port, TVaDisplay* Shown, Tell&& Message)
+{
+    if (!Shown)
+        return;
+    try {
+        Message(*Shown);
+    } catch (...) {
+        platform::HandleException(Port);
+    }
+}
+
+} // namespace
+
+void TVaCustomComm::DisplayOpened()
+{
+    std::lock_guard lock(FDisplayLock);
+    TellGuarded(this, FDisplay, [this](TVaDisplay& Shown) { Shown.PortOpened(this); });
+}
+
+void TVaCustomComm::DisplayClosed()
+{
+    std::lock_guard lock(FDisplayLock);
+    TellGuarded(this, FDisplay, [this](TVaDisplay& Shown) { Shown.PortClosed(this); });
+}
+
+void TVaCustomComm::DisplayEvents(int EventMask)
+{
+    std::lock_guard lock(FDisplayLock);
+    TellGuarded(this, FDisplay, [this, EventMask](TVaDisplay& Shown) { Shown.PortEvents(this, EventMask); });
+}
+
+void TVaCustomComm::DisplayLineErrors(std::uint32_t Errors)
+{
+    std::lock_guard lock(FDisplayLock);
+    TellGuarded(this, FDisplay, [this, Errors](TVaDisplay& Shown) { Shown.PortLineErrors(this, Errors); });
 }
 
 void TVaCustomComm::SetDisplay(TVaDisplay* Value)

@@ -21,6 +21,7 @@ int TVaCustomComm::ReadBuf(void* Buf, int Count)
     // pending on the caller's buffer after this returns.
     std::uint32_t done = 0;
     CheckCommResult(FHandle->Read(Buf, static_cast<std::uint32_t>(Count), done), CommMessage::ReadError);
+    FBytesReceived.fetch_add(done, std::memory_order_relaxed);
     return static_cast<int>(done);
 }
 
@@ -124,6 +125,7 @@ void TVaCustomComm::DoEvents(int EventMask)
     };
     if (has(EV_ERR))
         CheckLineErrors();
+    DisplayEvents(EventMask);
     if (HasClients())
         NotifyClients(EventMask);
     if (has(EV_RXFLAG))

@@ -4,9 +4,11 @@
 #include "VaUtils.h"
 #include "platform/core/ExceptionHandler.h"
 #include "platform/core/Synchronize.h"
+#include "platform/core/SystemError.h"
 #include "platform/serial/SerialConstants.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 TVaCommEventThread::TVaCommEventThread(TVaCustomComm* AOwner)
@@ -30,6 +32,9 @@ void TVaCommEventThread::Execute()
         // can report nothing more (it hung up) leaves the thread waiting for FEvent
         // alone until the port closes.
         if (!device->WaitEvent(mask, FEvent.Handle())) {
+            // EIO: it hung up; any other failure of the wait is no news of the device.
+            if (GetLastError() == EIO)
+                NotifyDeviceGone();
             FEvent.WaitFor(INFINITE);
             continue;
         }
@@ -51,10 +56,23 @@ void TVaCommEventThread::ProcessEvent()
         FOwner->DoUpdateDisplay();
         if (FEvtMask & EV_RXCHAR) {
             FOwner->DoRxChar();
+            FOwner->DisplayEvents(EV_RXCHAR);
             FEvtMask &= ~EV_RXCHAR;
         }
         if (FEvtMask != 0)
             FOwner->DoEvents(static_cast<int>(FEvtMask));
+    } catch (...) {
+        platform::HandleException(this);
+    }
+}
+
+void TVaCommEventThread::NotifyDeviceGone()
+{
+    try {
+        if (FSync)
+            Synchronize([this] { FOwner->DoDeviceGone(); });
+        else
+            FOwner->DoDeviceGone();
     } catch (...) {
         platform::HandleException(this);
     }
@@ -94,6 +112,10 @@ constexpr std::uint32_t retryPauseMs = 250;
 constexpr std::uint32_t purgeAckMs = 2000;
 // How often a wait on the main thread looks at the main thread's queue.
 constexpr std::uint32_t roomPollMs = 10;
+// Queued bytes that fail to go out this long, and this often, mean the device has
+// gone: a passing failure recovers sooner.
+constexpr std::uint32_t goneAfterFailingMs = 2000;
+constexpr int goneAfterFailedTries = 4;
 
 } // namespace
 
@@ -135,6 +157,9 @@ void TVaCommWriteThread::WritePass(serial::Device& Device)
         std::lock_guard lock(FOwner->FWriteSection);
         size = FBuffer.Size();
         ok = Device.Write(FBuffer.DataPtr(), static_cast<std::uint32_t>(size), written);
+        // Bytes a device dropped for want of a destination were never sent.
+        if (ok)
+            FOwner->FBytesSent.fetch_add(written, std::memory_order_relaxed);
         // Also after a failure: what the device wrote or dropped is not written again.
         if (written > 0 || (ok && size == 0)) {
             FBuffer.Remove(static_cast<int>(written));
@@ -147,12 +172,17 @@ void TVaCommWriteThread::WritePass(serial::Device& Device)
     if (!ok) {
         if (!FFailing) {
             FFailing = true;
+            BeginTimeout(FFailingRun, goneAfterFailingMs);
+            FFailedTries = 0;
             NotifyError();
         }
         // Only bytes still queued are tried again; a write with nothing left waits for
-        // the next bytes, which then fail or go at once.
-        if (!emptied)
+        // the next bytes, which then fail or go at once. Bytes dropped for want of a
+        // receiver (UDP before anyone has sent) are no sign of a device gone.
+        if (!emptied) {
+            CheckFailingRun();
             PauseAfterFailure();
+        }
         return;
     }
     // The run of failures ends when bytes go out again.
@@ -162,6 +192,15 @@ void TVaCommWriteThread::WritePass(serial::Device& Device)
         NotifyTxEmpty();
     else if (written == 0 && size > 0)
         WaitWritable(Device);
+}
+
+void TVaCommWriteThread::CheckFailingRun()
+{
+    ++FFailedTries;
+    if (FGoneNoticed || FFailedTries < goneAfterFailedTries || !TimeoutExpired(FFailingRun))
+        return;
+    FGoneNoticed = true;
+    HandOver([this] { FOwner->DoDeviceGone(); });
 }
 
 void TVaCommWriteThread::WaitWritable(serial::Device& Device)
@@ -254,6 +293,11 @@ void TVaCommWriteThread::NotifyError()
 
 void TVaCommWriteThread::Notify(int EventMask)
 {
+    HandOver([this, EventMask] { FOwner->DoEvents(EventMask); });
+}
+
+void TVaCommWriteThread::HandOver(const std::function<void()>& Notice)
+{
     FNotifying = true;
     struct NoticeEnd {
         std::atomic<bool>& Flag;
@@ -261,9 +305,9 @@ void TVaCommWriteThread::Notify(int EventMask)
     } end{FNotifying};
     try {
         if (FSync)
-            Synchronize([this, EventMask] { FOwner->DoEvents(EventMask); });
+            Synchronize(Notice);
         else
-            FOwner->DoEvents(EventMask);
+            Notice();
     } catch (...) {
         // A failing handler must not end the thread: later writes would all fail.
         platform::HandleException(this);

@@ -3,12 +3,14 @@
 #include "EventOrDeadline.h"
 #include "VaCommBuffer.h"
 #include "VaObjects.h"
+#include "VaUtils.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/core/Thread.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 class TVaCustomComm;
 
@@ -35,6 +37,8 @@ private:
     void GatherReceived(serial::Device& Device);
     // Waits for the device until Deadline, or until its input queue is full.
     void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
+    // Tells the port that its device has gone, where its handlers run.
+    void NotifyDeviceGone();
 
     std::uint32_t FEvtMask = 0;
     TVaWaitEvent FEvent;
@@ -106,6 +110,11 @@ private:
     void NotifyTxEmpty();
     void NotifyError();
     void Notify(int EventMask);
+    // Runs Notice where the port's handlers run; the thread writes nothing meanwhile.
+    void HandOver(const std::function<void()>& Notice);
+    // After another failed try: tells the port its device has gone once the run of
+    // failures has lasted long enough.
+    void CheckFailingRun();
 
     TVaWaitEvent FWriteEvent;
     TVaWaitEvent FCloseEvent;
@@ -120,6 +129,11 @@ private:
     // A run of failed writes is reported once, at its start; the run ends when a
     // write delivers bytes.
     bool FFailing = false;
+    // Of the run: when it began, how often queued bytes failed since, and whether the
+    // port has been told that its device has gone.
+    TVaTimeout FFailingRun;
+    int FFailedTries = 0;
+    bool FGoneNoticed = false;
     // Set while a notice is handed over; the thread writes nothing meanwhile.
     std::atomic<bool> FNotifying{false};
 };

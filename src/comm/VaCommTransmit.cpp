@@ -33,8 +33,9 @@ int TVaCustomComm::DirectWriteBuf(const void* Buf, int Count)
     // time-out. The caller's buffer is only read here, never after returning.
     for (;;) {
         std::uint32_t done = 0;
-        CheckCommResult(FHandle->Write(bytes + written, static_cast<std::uint32_t>(Count) - written, done),
-                        CommMessage::WriteError);
+        const bool ok = FHandle->Write(bytes + written, static_cast<std::uint32_t>(Count) - written, done);
+        FBytesSent.fetch_add(done, std::memory_order_relaxed);
+        CheckCommResult(ok, CommMessage::WriteError);
         written += done;
         if (written == static_cast<std::uint32_t>(Count) || TimeoutExpired(timeout))
             break;

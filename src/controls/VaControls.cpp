@@ -16,6 +16,15 @@ void TVaGraphicControl::SetHost(std::unique_ptr<Host> Value)
     Changed();
 }
 
+void TVaGraphicControl::SetSize(int AWidth, int AHeight)
+{
+    if (AWidth == FWidth && AHeight == FHeight)
+        return;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    Changed();
+}
+
 void TVaGraphicControl::MouseEnter()
 {
     if (OnMouseEnter)
@@ -32,4 +41,16 @@ void TVaGraphicControl::Changed()
 {
     if (FUpdateCount == 0 && FHost)
         FHost->Invalidate();
+}
+
+void TVaGraphicControl::Changed(const TVaRect& Rect)
+{
+    if (FUpdateCount == 0 && FHost)
+        FHost->InvalidateRect(Rect);
+}
+
+void TVaGraphicControl::ShowHint(const std::string& Text)
+{
+    if (FHost)
+        FHost->ShowHint(Text);
 }

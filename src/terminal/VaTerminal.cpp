@@ -58,6 +58,7 @@ TVaTerminal::TVaTerminal(TComponent* AOwner) : TCustomControl(AOwner)
     FPainted = true;
     FBlinkTime = 200;
     FEmulation = nullptr;
+    FFileCapt.OnFailure = [this](int Error) { CaptureFailed("write", Error); };
     OnCanResize = [this](TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize) {
         TerminalCanResize(Sender, NewWidth, NewHeight, Resize);
     };
@@ -109,21 +110,12 @@ void TVaTerminal::HandleEvents(int) {}
 
 void TVaTerminal::HandleData(PVaData Data, int Count)
 {
-    const std::exception_ptr captureFault = FCapture ? CaptureData(Data, Count) : nullptr;
-    // The capture fault is reported after the block is shown, so blocks that a message
-    // box lets in meanwhile follow it; and it is reported also when showing it fails.
-    try {
-        if (OnDataReceived)
-            OnDataReceived(this, Data, Count);
-        if (FEmulation)
-            FEmulation->DataArrived(Data, Count);
-    } catch (...) {
-        if (captureFault)
-            ReportCaptureFault(captureFault);
-        throw;
-    }
-    if (captureFault)
-        ReportCaptureFault(captureFault);
+    if (FCapture)
+        CaptureData(Data, Count);
+    if (OnDataReceived)
+        OnDataReceived(this, Data, Count);
+    if (FEmulation)
+        FEmulation->DataArrived(Data, Count);
 }
 
 bool TVaTerminal::WriteChar(char Ch)

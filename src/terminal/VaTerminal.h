@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CaptureWriter.h"
 #include "VaTerminalBuffer.h"
 #include "comm/VaComm.h"
-#include "platform/core/ByteFile.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/CustomControl.h"
 #include "platform/gui/ScrollBar.h"
@@ -96,8 +96,11 @@ public:
     void SetCaptureFile(const std::string& Value);
     bool CaptureAppend() const noexcept { return FCaptureAppend; }
     void SetCaptureAppend(bool Value) noexcept { FCaptureAppend = Value; }
-    // The capture file's size while blocks are written to it; -1 otherwise.
-    std::int64_t CaptureSize() const noexcept;
+    // Bytes written to the capture file since it was opened, while blocks are written
+    // to it; -1 otherwise.
+    std::int64_t CapturedBytes() const noexcept;
+    // Received bytes still waiting for the reader of a capture pipe to make room.
+    std::size_t CaptureWaiting() const noexcept { return FFileCapt.Waiting(); }
 
     TDataReceivedEvent OnDataReceived;
 
@@ -130,8 +133,9 @@ protected:
     void PaintWindow(QPainter& Painter, const QRect& Rect) override;
 
 private:
-    // Writes a block to the capture file; what went wrong, the first time only.
-    std::exception_ptr CaptureData(PVaData Data, int Count);
+    // Writes a block to the capture file; what goes wrong is reported the first time only.
+    void CaptureData(PVaData Data, int Count);
+    void CaptureFailed(const char* Action, int Error);
     void ReportCaptureFault(const std::exception_ptr& Fault);
 
     // Text engine.
@@ -226,7 +230,7 @@ private:
     IVaTerminalEmulation* FEmulation = nullptr;
     TColor FLocalEchoColor = clWhite;
     // Closed by its own destructor: no descriptor of it outlives the terminal.
-    ByteFile FFileCapt;
+    CaptureWriter FFileCapt;
     bool FCapture = false;
     std::string FCaptureFile;
     bool FCaptureAppend = false;

@@ -4,6 +4,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SystemError.h"
 
+#include <QMetaObject>
+
 namespace {
 
 EInOutError CaptureError(const char* Action, const std::string& Path, int Code)
@@ -54,26 +56,30 @@ void TVaTerminal::SetCaptureFile(const std::string& Value)
     FCaptureFile = Value;
 }
 
-std::int64_t TVaTerminal::CaptureSize() const noexcept
+std::int64_t TVaTerminal::CapturedBytes() const noexcept
 {
-    return FCapture && !FCaptureFailed ? FFileCapt.Size() : -1;
+    return FCapture && !FCaptureFailed && FFileCapt.IsOpen() ? FFileCapt.Written() : -1;
 }
 
-std::exception_ptr TVaTerminal::CaptureData(PVaData Data, int Count)
+void TVaTerminal::CaptureData(PVaData Data, int Count)
 {
     if (FCaptureFailed || Count <= 0)
-        return nullptr;
+        return;
     // A capture that cannot be written must not hide the block: the fault is reported
     // once, and the block goes on to the report and the screen.
-    if (FFileCapt.IsOpen()) {
-        const int error = FFileCapt.Write(Data, static_cast<std::size_t>(Count));
-        if (error == 0)
-            return nullptr;
-        FCaptureFailed = true;
-        return std::make_exception_ptr(CaptureError("write", FCaptureFile, error));
-    }
+    if (!FFileCapt.IsOpen())
+        CaptureFailed("open", FCaptureOpenError);
+    else if (const int error = FFileCapt.Write(Data, static_cast<std::size_t>(Count)))
+        CaptureFailed("write", error);
+}
+
+void TVaTerminal::CaptureFailed(const char* Action, int Error)
+{
     FCaptureFailed = true;
-    return std::make_exception_ptr(CaptureError("open", FCaptureFile, FCaptureOpenError));
+    // Reported from the event loop once the block has been handled: a message box
+    // opened in the data path would hold up the port until it is closed.
+    const std::exception_ptr fault = std::make_exception_ptr(CaptureError(Action, FCaptureFile, Error));
+    QMetaObject::invokeMethod(Widget(), [this, fault] { ReportCaptureFault(fault); }, Qt::QueuedConnection);
 }
 
 void TVaTerminal::ReportCaptureFault(const std::exception_ptr& Fault)

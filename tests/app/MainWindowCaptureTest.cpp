@@ -4,6 +4,7 @@
 #include "platform/core/SystemError.h"
 #include "platform/gui/Application.h"
 
+#include "PaneUser.h"
 #include "PseudoTerminal.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
@@ -29,13 +30,9 @@ namespace {
 
 constexpr auto Generous = std::chrono::seconds(120);
 
-// Waits for Condition while the window lives: port work and Qt's events both run.
 bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout = Generous)
 {
-    return WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return Condition();
-    }, Timeout);
+    return WaitWithEvents(Condition, Timeout);
 }
 
 std::uintmax_t SizeOf(const fs::path& File)
@@ -103,19 +100,7 @@ protected:
         ASSERT_TRUE(Form->VaComm1->Active());
     }
 
-    // The screen's rows, top to bottom, without trailing blanks.
-    std::string Screen() const
-    {
-        std::string text;
-        for (int y = Terminal().Rows() - 1; y >= 0; --y) {
-            std::string row;
-            for (const TVaTerminalChar& cell : Terminal().Buffer().GetLine(y))
-                row += cell.Ch;
-            row.erase(row.find_last_not_of(std::string(" \0", 2)) + 1);
-            text += row + "\n";
-        }
-        return text;
-    }
+    std::string Screen() const { return PaneScreen(Terminal()); }
     bool Shows(const std::string& Text) const { return Screen().find(Text) != std::string::npos; }
 
     struct Choice {
@@ -123,27 +108,8 @@ protected:
         bool Append;
     };
 
-    // Right-clicks the terminal pane: the menu that comes up.
-    QMenu* OpenMenu() const
-    {
-        UserRightClicks(Terminal().Widget());
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    }
-
-    // Right-clicks the terminal pane and chooses the item with this text.
-    void ChooseFromMenu(const QString& Text)
-    {
-        QMenu* menu = OpenMenu();
-        ASSERT_NE(menu, nullptr) << "no context menu";
-        for (QAction* action : menu->actions()) {
-            if (action->text() == Text) {
-                ASSERT_TRUE(action->isEnabled()) << Text.toStdString();
-                UserChoosesItem(menu, action);
-                return;
-            }
-        }
-        FAIL() << "no item " << Text.toStdString();
-    }
+    QMenu* OpenMenu() const { return OpenPaneMenu(Terminal()); }
+    void ChooseFromMenu(const QString& Text) { ChooseFromPaneMenu(Terminal(), Text); }
 
     ScopedDeviceDirectory Devices;
     TemporaryDirectory Files;
@@ -241,6 +207,31 @@ TEST_F(CaptureWindow, ADirectoryAsTheFileShowsTheDataReportsOnceAndGoesOn)
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal - capture to \"" + Path("dir").string() + "\" failed");
 }
 
+TEST_F(CaptureWindow, DataKeepArrivingWhileTheFaultIsOnTheScreen)
+{
+    CaptureTo("/dev/full");
+    PseudoTerminal pty;
+    OpenOn(pty);
+    std::vector<std::string> captions;
+    bool shownWhileUp = false;
+    Application->MessageBoxHook = [&](const std::string& Text, const std::string& Caption, unsigned Flags) {
+        Boxes.push_back(Text);
+        captions.push_back(Caption);
+        EXPECT_EQ(Flags, MB_OK | MB_ICONSTOP);
+        // The user has not pressed OK yet: the port must still be read.
+        pty.Send("$GPGGA,while the box is up*00\r\n");
+        shownWhileUp = WaitFor([&] { return Shows("$GPGGA,while the box is up*00"); }, std::chrono::seconds(20));
+        return IDOK;
+    };
+    pty.Send("$GPGGA,first*00\r\n");
+    ASSERT_TRUE(WaitFor([&] { return !Boxes.empty(); }));
+    EXPECT_TRUE(shownWhileUp) << Screen();
+    pty.Send("$GPGGA,after*00\r\n");
+    ASSERT_TRUE(WaitFor([&] { return Shows("$GPGGA,after*00"); }));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Cannot write capture file \"/dev/full\": " + SysErrorMessage(ENOSPC)}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Talmorin Terminal"}));
+}
+
 TEST_F(CaptureWindow, ClosingTheWindowWithCaptureOnLeavesTheCompleteFile)
 {
     const fs::path capture = Path("closing.log");
@@ -304,7 +295,8 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
             if (action->text() == Text)
                 enabled = action->isEnabled();
         }
-        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen"}));
+        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "Reconnect automatically", "", "NMEA sentences\u2026",
+                                      "Send NMEA\u2026"}));
         if (menu)
             menu->close();
         return enabled;

@@ -53,12 +53,38 @@ std::string CommErrorOf(Action Act)
 
 } // namespace testing_support
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+// Writes down what happens, in order, for a test to compare; any thread may add.
+class EventLog {
+public:
+    void Add(std::string Entry)
+    {
+        std::lock_guard lock(FMutex);
+        FEntries.push_back(std::move(Entry));
+    }
+    std::vector<std::string> Entries() const
+    {
+        std::lock_guard lock(FMutex);
+        return FEntries;
+    }
+    std::size_t Size() const { return Entries().size(); }
+    bool Has(const std::string& Entry) const
+    {
+        const auto entries = Entries();
+        return std::find(entries.begin(), entries.end(), Entry) != entries.end();
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::vector<std::string> FEntries;
+};
 
 // A port client that keeps what reaches it; safe to read while a port thread
 // delivers.

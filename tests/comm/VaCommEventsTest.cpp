@@ -17,26 +17,6 @@ using serial::SimulatedPort;
 
 namespace {
 
-// Writes what happens, in order, for a test to compare.
-class EventLog {
-public:
-    void Add(std::string Entry)
-    {
-        std::lock_guard lock(FMutex);
-        FEntries.push_back(std::move(Entry));
-    }
-    std::vector<std::string> Entries() const
-    {
-        std::lock_guard lock(FMutex);
-        return FEntries;
-    }
-    std::size_t Size() const { return Entries().size(); }
-
-private:
-    mutable std::mutex FMutex;
-    std::vector<std::string> FEntries;
-};
-
 class Events : public testing::TestWithParam<bool> {
 protected:
     Events()

@@ -1,5 +1,6 @@
 #include "comm/VaComm.h"
 #include "comm/VaCommMessages.h"
+#include "platform/core/SystemError.h"
 #include "platform/serial/SerialConstants.h"
 
 #include "CommTestSupport.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
@@ -62,6 +66,16 @@ TEST_F(PortOnPty, ANameWithoutADeviceIsNotFound)
 {
     Port.SetPortNum(8);
     EXPECT_EQ(OpenError(Port), "Specified device not found (COM8).");
+    EXPECT_FALSE(Port.Active());
+}
+
+// A link another user planted there would be opened as the user's own device.
+TEST_F(PortOnPty, ANameFromALinksDirectoryOthersMayWriteIsRefusedWithTheDirectoryAndItsMode)
+{
+    ASSERT_EQ(chmod(Devices.Path().c_str(), 0777), 0);
+    EXPECT_EQ(OpenError(Port), "Can't open specified device COM7: the links directory " + Devices.Path().string() +
+                                   " (mode 0777) may be written by every user, so no name is taken from it");
+    EXPECT_EQ(GetLastError(), EPERM);
     EXPECT_FALSE(Port.Active());
 }
 

@@ -1,6 +1,7 @@
 // Network sources through the engine: COM20 linked to TCP and UDP endpoints on the
 // loopback addresses, opened, read, written, hung up and refused as a user's port is.
 #include "comm/VaComm.h"
+#include "platform/core/Synchronize.h"
 #include "platform/serial/SerialConstants.h"
 
 #include "CommTestSupport.h"
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 using namespace testing_support;
 
@@ -133,6 +136,30 @@ TEST_F(NetworkPort, ThePeerClosingEndsReceivingWithoutSpinningAndThePortOpensAga
     TcpConnection again = server.Accept();
     again.Send("$GPRMC,again*00\r\n");
     EXPECT_TRUE(Received("$GPRMC,again*00\r\n"));
+}
+
+// Connecting takes up to 3 s when the server does not answer; the main thread goes on
+// serving the work other threads hand to it meanwhile (a GUI keeps painting).
+TEST_F(NetworkPort, AnOpenThatWaitsForTheServerKeepsServingTheMainThread)
+{
+    TcpListener server("127.0.0.1", 0);
+    TcpConnection filling = ConnectTo("127.0.0.1", server.Port()); // a full backlog: no answer
+    Devices.Link("COM20", server.Url());
+    std::atomic<bool> opening{false};
+    std::atomic<bool> servedWhileOpening{false};
+    std::atomic<bool> handedOver{false};
+    std::thread handingOver([&] {
+        while (!opening)
+            std::this_thread::yield();
+        platform::RunOnMainThread([&] { servedWhileOpening = opening.load(); });
+        handedOver = true;
+    });
+    opening = true;
+    EXPECT_EQ(OpenError(), "Can't open specified device COM20 (Error 110, Connection timed out)");
+    opening = false;
+    EXPECT_TRUE(WaitUntil([&] { return handedOver.load(); }));
+    handingOver.join();
+    EXPECT_TRUE(servedWhileOpening);
 }
 
 // After the peer has closed and what it sent has been read, reads and status queries

@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 using namespace testing_support;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -98,7 +101,7 @@ protected:
     {
         TStringList names;
         Port->GetComPortNames(&names);
-        return names.Count() > 0 ? static_cast<TVaPortInt>(serial::ComNumber(names[0])) : 0;
+        return names.Count() > 0 ? static_cast<TVaPortInt>(serial::ComNumber(names[0]).value_or(0)) : 0;
     }
 
     ScopedDeviceDirectory Devices;
@@ -195,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                        TStringList names;
                        Port.GetComPortNames(&names);
                        ASSERT_GT(names.Count(), 0);
-                       EXPECT_EQ(Port.PortNum(), static_cast<TVaPortInt>(serial::ComNumber(names[0])));
+                       EXPECT_EQ(Port.PortNum(), static_cast<TVaPortInt>(serial::ComNumber(names[0]).value_or(0)));
                    }},
         DialogCase{"TheUserRateShowsItsFieldAndIsWritten", nullptr,
                    [](TVaConfigForm& Form) {
@@ -355,6 +358,49 @@ INSTANTIATE_TEST_SUITE_P(Entries, ConfigDialogPortNumber,
                                          Entry{"COM99999999999", INT_MAX},
                                          Entry{"COM-99999999999", static_cast<TVaPortInt>(INT_MIN)},
                                          Entry{nullptr, 0}));
+
+// One link beside the fixture's COM7 and COM3, and whether the port list offers it.
+struct LinkedName : testing_support::NamedCase {
+    const char* Link;
+    bool Listed;
+};
+
+class ConfigDialogLinkedName : public ConfigDialog, public testing::WithParamInterface<LinkedName> {};
+
+// The list and the open path agree: choosing a listed link and OK opens that link,
+// and no entry of the list, nor an empty list, opens a link that is not listed.
+TEST_P(ConfigDialogLinkedName, OpensWhatTheListOffersAndNothingElse)
+{
+    const std::string target = std::string("/nowhere/") + GetParam().Name;
+    Devices.Link(GetParam().Link, target);
+    TStringList names;
+    Port->GetComPortNames(&names);
+    const std::vector<std::string> entries = Entries(names);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), GetParam().Link), GetParam().Listed ? 1 : 0);
+    for (int i = 0; i < names.Count(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Run([i](TVaConfigForm& Form) {
+            Form.COMPORTS->SetItemIndex(i);
+            return PressOk(Form);
+        });
+        const auto opened = serial::ResolveDeviceName(Port->GetDevicePath());
+        EXPECT_EQ(opened == fs::path(target), SameText(names[i], GetParam().Link));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ConfigDialogLinkedName,
+    testing::Values(LinkedName{{"Com0"}, "COM0", true}, LinkedName{{"Com1"}, "COM1", true},
+                    LinkedName{{"Com255"}, "COM255", true}, LinkedName{{"Com256"}, "COM256", true},
+                    LinkedName{{"Com1000000"}, "COM1000000", true},
+                    LinkedName{{"LargestPortNumber"}, "COM2147483647", true},
+                    LinkedName{{"LowerCase"}, "com9", true},
+                    LinkedName{{"BeyondThePortNumbers"}, "COM2147483648", false},
+                    LinkedName{{"Negative"}, "COM-1", false}, LinkedName{{"LeadingZero"}, "COM07", false},
+                    LinkedName{{"Zeros"}, "COM00", false}, LinkedName{{"Blank"}, "COM 5", false},
+                    LinkedName{{"Sign"}, "COM+5", false}, LinkedName{{"Trailing"}, "COM5x", false},
+                    LinkedName{{"NoNumber"}, "COM", false}, LinkedName{{"OtherName"}, "GPS", false}),
+    testing_support::CaseName());
 
 TEST_F(ConfigDialog, ListsThePortsWithWhatEachOpens)
 {

@@ -1,8 +1,12 @@
 #include "GuiUser.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,24 @@ void UserTypes(TSpinEdit* Edit, const std::string& Text)
 void UserClicks(TButton* Button)
 {
     QTest::mouseClick(Button->Widget(), Qt::LeftButton);
+}
+
+void UserAnswersNextBox(const std::string& Button, std::vector<std::string>* Texts)
+{
+    QTimer::singleShot(0, [Button, Texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "no message box";
+        if (Texts)
+            Texts->push_back(box->text().toStdString());
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text().remove('&').toStdString() == Button) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << Button;
+        box->reject();
+    });
 }
 
 } // namespace testing_support

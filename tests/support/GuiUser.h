@@ -5,6 +5,7 @@
 #include "platform/gui/SpinEdit.h"
 
 #include <string>
+#include <vector>
 
 // What a user does with the controls, through Qt's own key and mouse handling.
 namespace testing_support {
@@ -17,5 +18,8 @@ void UserChooses(TRadioGroup* Group, int Index);
 // Replaces the field's text by typing Text.
 void UserTypes(TSpinEdit* Edit, const std::string& Text);
 void UserClicks(TButton* Button);
+// Presses the button that reads Button ("Send", "Cancel") in the next message box
+// once it shows, and adds the box's text to Texts when given.
+void UserAnswersNextBox(const std::string& Button, std::vector<std::string>* Texts = nullptr);
 
 } // namespace testing_support

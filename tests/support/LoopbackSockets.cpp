@@ -49,13 +49,17 @@ Address Make(const std::string& Host, std::uint16_t Port)
     return address;
 }
 
-// A socket of Type bound to Host at a port the system picks; the port in Port.
-int BoundSocket(const std::string& Host, int Type, std::uint16_t& Port)
+// A socket of Type bound to Host at Port, or at a port the system picks when Port is
+// 0; the port taken in Port.
+int BoundSocket(const std::string& Host, int Type, std::uint16_t& Port, bool Reuse = false)
 {
-    const Address address = Make(Host, 0);
+    const Address address = Make(Host, Port);
     const int fd = socket(address.Storage.ss_family, Type | SOCK_CLOEXEC, 0);
     if (fd < 0)
         Throw("socket");
+    const int on = 1;
+    if (Reuse)
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     Address bound;
     bound.Length = sizeof bound.Storage;
     if (bind(fd, address.Get(), address.Length) != 0 ||
@@ -149,9 +153,9 @@ TcpConnection ConnectTo(const std::string& Address, std::uint16_t Port)
     return connection;
 }
 
-TcpListener::TcpListener(const std::string& Address, int Backlog) : FAddress(Address)
+TcpListener::TcpListener(const std::string& Address, int Backlog, std::uint16_t Port) : FAddress(Address), FPort(Port)
 {
-    FFd = BoundSocket(Address, SOCK_STREAM, FPort);
+    FFd = BoundSocket(Address, SOCK_STREAM, FPort, true);
     if (listen(FFd, Backlog) != 0) {
         close(FFd);
         Throw("listen");
@@ -188,7 +192,7 @@ RefusingTcpPort::~RefusingTcpPort()
     close(FFd);
 }
 
-UdpPeer::UdpPeer(const std::string& Address) : FAddress(Address)
+UdpPeer::UdpPeer(const std::string& Address, std::uint16_t Port) : FAddress(Address), FPort(Port)
 {
     FFd = BoundSocket(Address, SOCK_DGRAM, FPort);
 }

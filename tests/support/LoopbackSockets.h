@@ -36,8 +36,10 @@ TcpConnection ConnectTo(const std::string& Address, std::uint16_t Port);
 // A listening TCP socket on a loopback address ("127.0.0.1" or "::1").
 class TcpListener {
 public:
-    // Backlog as listen(2) takes it: 0 lets one connection wait for acceptance.
-    explicit TcpListener(const std::string& Address = "127.0.0.1", int Backlog = 4);
+    // Backlog as listen(2) takes it: 0 lets one connection wait for acceptance. Port 0
+    // takes a free one. Its port can be taken again by the next listener while a
+    // connection that ended there lingers, as a server that restarts does.
+    explicit TcpListener(const std::string& Address = "127.0.0.1", int Backlog = 4, std::uint16_t Port = 0);
     ~TcpListener();
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;
@@ -70,10 +72,10 @@ private:
     std::uint16_t FPort = 0;
 };
 
-// A UDP socket bound to a loopback address, on a port the system picks.
+// A UDP socket bound to a loopback address, on Port or on one the system picks.
 class UdpPeer {
 public:
-    explicit UdpPeer(const std::string& Address = "127.0.0.1");
+    explicit UdpPeer(const std::string& Address = "127.0.0.1", std::uint16_t Port = 0);
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;

@@ -18,25 +18,33 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
+ScopedEnvironment::ScopedEnvironment(std::string Name, const std::string& Value) : FName(std::move(Name))
+{
+    if (const char* previous = std::getenv(FName.c_str()))
+        FPrevious = previous;
+    setenv(FName.c_str(), Value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (FPrevious)
+        setenv(FName.c_str(), FPrevious->c_str(), 1);
+    else
+        unsetenv(FName.c_str());
+}
+
 ScopedDeviceDirectory::ScopedDeviceDirectory()
 {
     std::string pattern = (fs::temp_directory_path() / "talmorin-devices-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     FPath = pattern;
-    if (const char* previous = std::getenv("TALMORIN_DEVICE_DIR")) {
-        FHadPrevious = true;
-        FPrevious = previous;
-    }
-    setenv("TALMORIN_DEVICE_DIR", FPath.c_str(), 1);
+    FVariable.emplace("TALMORIN_DEVICE_DIR", FPath.string());
 }
 
 ScopedDeviceDirectory::~ScopedDeviceDirectory()
 {
-    if (FHadPrevious)
-        setenv("TALMORIN_DEVICE_DIR", FPrevious.c_str(), 1);
-    else
-        unsetenv("TALMORIN_DEVICE_DIR");
+    FVariable.reset();
     std::error_code ignored;
     fs::remove_all(FPath, ignored);
 }

@@ -8,10 +8,25 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+// Sets the environment variable Name to Value for as long as it lives; then it has its
+// former value again, or none.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string Name, const std::string& Value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string FName;
+    std::optional<std::string> FPrevious;
+};
 
 // A links directory of its own for the device namespace, for as long as it lives.
 class ScopedDeviceDirectory {
@@ -27,8 +42,7 @@ public:
 
 private:
     std::filesystem::path FPath;
-    std::string FPrevious;
-    bool FHadPrevious = false;
+    std::optional<ScopedEnvironment> FVariable;
 };
 
 // Counts the work other threads hand to the main thread, so that a test can let

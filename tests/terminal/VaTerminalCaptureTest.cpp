@@ -8,15 +8,21 @@
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <semaphore>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -47,6 +53,22 @@ public:
     void On() { Terminal->SetCapture(true); }
     void Off() { Terminal->SetCapture(false); }
     void Receive(const std::string& Block) { Terminal->HandleData(Block.data(), static_cast<int>(Block.size())); }
+    // Data as the port hands it over, in blocks of Size bytes.
+    void ReceiveInBlocks(const std::string& Data, std::size_t Size = 1000)
+    {
+        for (std::size_t at = 0; at < Data.size(); at += Size)
+            Receive(Data.substr(at, Size));
+    }
+    // Runs what the data path left to the event loop: the reports of its faults.
+    static void RunPosted() { QCoreApplication::processEvents(); }
+    // Serves the event loop until Condition holds; false after a generous while.
+    static bool Served(const std::function<bool()>& Condition)
+    {
+        return WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return Condition();
+        });
+    }
 
     // The text of the bottom row, up to the caret.
     std::string BottomRow() const
@@ -111,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"AppendsToAnEmptyFileFromOffsetZero", {{"a", ""}},
                  [](Capture& c) {
                      c.Append(true); c.File("a"); c.On();
-                     EXPECT_EQ(c.Terminal->CaptureSize(), 0);
+                     EXPECT_EQ(c.Terminal->CapturedBytes(), 0);
                      c.Receive("new");
                  },
                  {{"a", "new"}}},
@@ -197,7 +219,7 @@ TEST_F(Capture, TheBlockIsInTheFileBeforeItIsReported)
     Terminal->OnDataReceived = [&](TObject*, PVaData, int) { inFileWhenReported = ReadFile(Path("early")); };
     Receive("$GPGGA\r\n");
     EXPECT_EQ(inFileWhenReported, "$GPGGA\r\n");
-    EXPECT_EQ(Terminal->CaptureSize(), 8);
+    EXPECT_EQ(Terminal->CapturedBytes(), 8);
 }
 
 TEST_F(Capture, TheFileIsOpenCloseOnExecAndClosedWhenTheTerminalGoes)
@@ -220,7 +242,7 @@ TEST_F(Capture, OffClosesTheFile)
     On();
     Off();
     EXPECT_TRUE(DescriptorsOpenOn(Path("closed")).empty());
-    EXPECT_EQ(Terminal->CaptureSize(), -1);
+    EXPECT_EQ(Terminal->CapturedBytes(), -1);
 }
 
 // A capture that cannot be written: how it is made, and the system's word for it.
@@ -251,22 +273,26 @@ TEST_P(CaptureFault, ShowsEveryBlockReportsOnceAndRecoversWithANewFile)
     Receive("EF");
     EXPECT_EQ(BottomRow(), "ABCDEF") << "every block is shown";
     EXPECT_EQ(Reported, "ABCDEF") << "every block is reported";
+    EXPECT_TRUE(Reports.Entries().empty()) << "reported from the event loop, not from inside the data path";
+    RunPosted();
     ASSERT_EQ(Reports.Entries().size(), 1u) << "one report, then silence";
     EXPECT_NE(Reports.Messages()[0].find(message), std::string::npos) << Reports.Messages()[0];
     EXPECT_EQ(Reports.Entries()[0].Sender, Terminal.get());
     EXPECT_TRUE(Terminal->Capture()) << "capture reads as the user set it";
-    EXPECT_EQ(Terminal->CaptureSize(), -1);
+    EXPECT_EQ(Terminal->CapturedBytes(), -1);
 
     // Switched off and on again, the same fault is news once more.
     Off();
     On();
     Receive("GH");
+    RunPosted();
     EXPECT_EQ(Reports.Entries().size(), 2u);
 
     // A new file ends the silence: writing goes on there.
     Write("good", "");
     File("good");
     Receive("IJ");
+    RunPosted();
     EXPECT_EQ(ReadFile(Path("good")), "IJ");
     EXPECT_EQ(BottomRow(), "ABCDEFGHIJ");
     EXPECT_EQ(Reports.Entries().size(), 2u);
@@ -311,39 +337,176 @@ protected:
     int Reader = -1;
 };
 
+// Count bytes in blocks of a thousand that each say where they are: "000042 ...\n".
+std::string Numbered(int Count)
+{
+    std::string text;
+    for (int i = 0; i < Count; ++i) {
+        std::string block = std::to_string(1000000 + i).substr(1) + " ";
+        block.resize(999, static_cast<char>('a' + i % 26));
+        text += block + "\n";
+    }
+    return text;
+}
+
+// Reads a pipe from a thread of its own, a little at a time, once it is let go, until
+// the writer closes it.
+class SlowReader {
+public:
+    explicit SlowReader(int Fd) : FFd(Fd), FThread([this] { Run(); }) {}
+    ~SlowReader()
+    {
+        FStop = true;
+        FGo.release();
+        if (FThread.joinable())
+            FThread.join();
+    }
+    void LetGo() { FGo.release(); }
+    std::size_t Count() const { return FCount; }
+    // Waits until the writer has closed the pipe and the reader has read it all.
+    std::string Take()
+    {
+        if (FThread.joinable())
+            FThread.join();
+        return FText;
+    }
+
+private:
+    void Run()
+    {
+        FGo.acquire();
+        char buffer[1000];
+        while (!FStop) {
+            pollfd readable{FFd, POLLIN, 0};
+            if (poll(&readable, 1, 10) <= 0)
+                continue;
+            const ssize_t n = read(FFd, buffer, sizeof buffer);
+            if (n == 0)
+                return;
+            if (n > 0) {
+                FText.append(buffer, static_cast<std::size_t>(n));
+                FCount = FText.size();
+            }
+        }
+    }
+
+    int FFd;
+    std::binary_semaphore FGo{0};
+    std::atomic<bool> FStop{false};
+    std::atomic<std::size_t> FCount{0};
+    std::string FText;
+    std::thread FThread;
+};
+
 TEST_F(CaptureToAPipe, AppendingToAPipeWritesWithoutSeeking)
 {
     Append(true);
     File("pipe");
     On();
     Receive("$GPGGA\r\n");
+    RunPosted();
     EXPECT_TRUE(Reports.Entries().empty()) << Reports.Messages()[0];
     EXPECT_EQ(Drain(), "$GPGGA\r\n");
+    EXPECT_EQ(Terminal->CapturedBytes(), 8) << "the bytes written: a pipe's size reads 0";
 }
 
-TEST_F(CaptureToAPipe, AReaderThatStopsReadingNeverHoldsTheScreen)
+TEST_F(CaptureToAPipe, AReaderThatFallsBehindGetsEveryByteInOrder)
 {
     File("pipe");
     On();
-    const std::string line(1000, 'x');
-    for (int i = 0; i < 200; ++i) // far more than a pipe holds
-        Receive(line);
-    EXPECT_EQ(Reported.size(), 200u * line.size()) << "every block reported";
+    const std::string sent = Numbered(300);
+    const std::size_t half = sent.size() / 2; // more than a pipe holds
+    SlowReader reader(Reader);
+    ReceiveInBlocks(sent.substr(0, half));
+    EXPECT_TRUE(Reported == sent.substr(0, half)) << "the screen is not held up";
+    EXPECT_LT(Terminal->CapturedBytes(), static_cast<std::int64_t>(half));
+    EXPECT_GT(Terminal->CaptureWaiting(), 0u);
+
+    // The reader catches up while more arrives.
+    reader.LetGo();
+    for (std::size_t at = half; at < sent.size(); at += 1000) {
+        Receive(sent.substr(at, 1000));
+        RunPosted();
+    }
+    ASSERT_TRUE(Served([&] { return reader.Count() >= sent.size(); })) << reader.Count() << " of " << sent.size();
+    EXPECT_EQ(Terminal->CapturedBytes(), static_cast<std::int64_t>(sent.size()));
+    EXPECT_EQ(Terminal->CaptureWaiting(), 0u);
+    EXPECT_TRUE(Reports.Entries().empty()) << Reports.Messages()[0];
+    Off();
+    const std::string got = reader.Take();
+    EXPECT_TRUE(got == sent) << "in order, none lost or twice: " << got.size() << " of " << sent.size();
+}
+
+TEST_F(CaptureToAPipe, StoppingWhileTheReaderIsBehindStillHandsItTheWaitingBytes)
+{
+    File("pipe");
+    On();
+    const std::string sent = Numbered(150);
+    SlowReader reader(Reader);
+    ReceiveInBlocks(sent);
+    ASSERT_GT(Terminal->CaptureWaiting(), 0u);
+    reader.LetGo();
+    Off();
+    EXPECT_TRUE(reader.Take() == sent);
+    EXPECT_TRUE(Reports.Entries().empty()) << Reports.Messages()[0];
+}
+
+TEST_F(CaptureToAPipe, AReaderThatStopsForMoreThanASecondEndsTheCaptureReportedOnce)
+{
+    File("pipe");
+    On();
+    const std::string sent = Numbered(200);
+    ReceiveInBlocks(sent);
+    EXPECT_TRUE(Reported == sent) << "every block reported";
+    ASSERT_TRUE(Served([&] { return !Reports.Entries().empty(); }));
+    Receive("after");
+    RunPosted();
+    ASSERT_EQ(Reports.Entries().size(), 1u);
+    EXPECT_EQ(Reports.Messages()[0], "Cannot write capture file \"" + Path("pipe").string() + "\": " +
+                                         SysErrorMessage(EAGAIN));
+    EXPECT_EQ(Terminal->CapturedBytes(), -1);
+    EXPECT_EQ(Terminal->CaptureWaiting(), 0u) << "what waited is dropped";
+    const std::string got = Drain();
+    EXPECT_TRUE(got == sent.substr(0, got.size())) << "the pipe holds the start, once";
+}
+
+TEST_F(CaptureToAPipe, MoreWaitingThanTheBoundEndsTheCaptureAtOnce)
+{
+    File("pipe");
+    On();
+    const std::string block(4096, 'x');
+    for (std::size_t sent = 0; sent < CaptureWriter::MaxWaiting + (1 << 18); sent += block.size()) {
+        Receive(block);
+        ASSERT_LE(Terminal->CaptureWaiting(), CaptureWriter::MaxWaiting);
+    }
+    RunPosted();
     ASSERT_EQ(Reports.Entries().size(), 1u);
     EXPECT_NE(Reports.Messages()[0].find(SysErrorMessage(EAGAIN)), std::string::npos) << Reports.Messages()[0];
+    EXPECT_EQ(Terminal->CaptureWaiting(), 0u);
 }
 
-TEST_F(CaptureToAPipe, AReaderThatWentAwayIsAFaultNotTheEnd)
+// A reader that goes away, before any bytes wait for it or while some do: the system's
+// word for it, not a second of waiting.
+class CaptureToAGonePipe : public CaptureToAPipe, public testing::WithParamInterface<int> {};
+
+TEST_P(CaptureToAGonePipe, IsAFaultNotTheEnd)
 {
     File("pipe");
     On();
+    ReceiveInBlocks(Numbered(GetParam()));
     close(Reader);
     Reader = -1;
     Receive("after");
     EXPECT_EQ(BottomRow(), "after");
-    ASSERT_EQ(Reports.Entries().size(), 1u);
-    EXPECT_NE(Reports.Messages()[0].find(SysErrorMessage(EPIPE)), std::string::npos) << Reports.Messages()[0];
+    ASSERT_TRUE(Served([&] { return !Reports.Entries().empty(); }));
+    EXPECT_EQ(Reports.Messages()[0], "Cannot write capture file \"" + Path("pipe").string() + "\": " +
+                                         SysErrorMessage(EPIPE));
+    RunPosted();
+    EXPECT_EQ(Reports.Entries().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(CaptureToAPipe, CaptureToAGonePipe, testing::Values(0, 150),
+                         [](const auto& info) { return info.param ? "WhileBytesWait" : "BeforeAnyWait"; });
 
 TEST_F(Capture, AppendingKeepsWhatOthersAddMeanwhile)
 {
@@ -365,6 +528,7 @@ TEST_F(Capture, TheFaultIsReportedAlsoWhenTheHandlerRaises)
     File("dir");
     On();
     EXPECT_THROW(Receive("AB"), Exception);
+    RunPosted();
     ASSERT_EQ(Reports.Entries().size(), 1u);
     EXPECT_NE(Reports.Messages()[0].find(Path("dir").string()), std::string::npos) << Reports.Messages()[0];
 }
@@ -381,6 +545,7 @@ TEST_F(Capture, BlocksArrivingWhileTheFaultIsShownAreShownAndNotReportedAgain)
     File("");
     On();
     Receive("first ");
+    RunPosted();
     platform::SetExceptionHandler(std::move(recorder));
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(BottomRow(), "first nested") << "in the order of arrival";

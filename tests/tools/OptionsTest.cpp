@@ -9,7 +9,7 @@ namespace {
 auto Comparable(const Options& o)
 {
     return std::tie(o.DevicePath, o.TcpListen, o.UdpSend, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile,
-                    o.Flood, o.Once, o.Replace, o.NoLink, o.Check, o.Help);
+                    o.Corrupt, o.Flood, o.Once, o.Replace, o.NoLink, o.Check, o.Help);
 }
 
 struct Good {
@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Good{{"--tcp-listen", ":2000"}, With([](Options& o) { o.TcpListen = {"", 2000}; })},
                     Good{{"--udp-send", "192.168.1.255:10110", "--replay", "/tmp/a.log"},
                          With([](Options& o) { o.UdpSend = {"192.168.1.255", 10110}; o.ReplayFile = "/tmp/a.log"; })},
+                    Good{{"--corrupt", "0.25"}, With([](Options& o) { o.Corrupt = 0.25; })},
+                    Good{{"--replay", "/tmp/a.log", "--corrupt=1", "--seed", "3"},
+                         With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Corrupt = 1; o.Seed = 3; })},
                     Good{{"-h"}, With([](Options& o) { o.Help = true; })}));
 
 TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
@@ -90,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--rate", "1.5"}, "--rate"}, Bad{{"--seed", "-1"}, "--seed"}, Bad{{"--device="}, "--device"},
                     Bad{{"--replay", "a.log", "--seed", "3"}, "not for --replay"},
                     Bad{{"--replay", "a.log", "--rate", "2"}, "not for --replay"},
+                    Bad{{"--corrupt", "1.5"}, "--corrupt wants the share of sentences to damage, from 0 to 1"},
+                    Bad{{"--corrupt", "-0.1"}, "not '-0.1'"}, Bad{{"--corrupt", "10%"}, "not '10%'"},
+                    Bad{{"--corrupt", "nan"}, "not 'nan'"}, Bad{{"--corrupt"}, "--corrupt wants a value"},
                     Bad{{"--once"}, "--once goes with --replay"},
                     Bad{{"--no-link"}, "--no-link goes with --device"},
                     Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--com", "3"}, "which --no-link leaves alone"},

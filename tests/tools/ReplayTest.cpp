@@ -1,10 +1,19 @@
 #include "Replay.h"
+#include "WholeFile.h"
+
+#include "platform/serial/OwnedFd.h"
 
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -88,6 +97,47 @@ TEST_F(TalkerReplayFiles, ALogWithoutSentencesOrAMissingOneIsRefusedByName)
     EXPECT_NE(LoadError(notes).find(notes.string() + " holds no sentences"), std::string::npos) << LoadError(notes);
     const fs::path missing = notes.parent_path() / "missing.log";
     EXPECT_NE(LoadError(missing).find("cannot read " + missing.string()), std::string::npos) << LoadError(missing);
+}
+
+// A log too large to keep is refused by name, at once.
+TEST_F(TalkerReplayFiles, ALogLongerThan64MiBIsRefusedByName)
+{
+    const fs::path large = Write("large.log", "");
+    fs::resize_file(large, (std::uintmax_t{64} << 20) + 1);   // sparse: takes no room
+    EXPECT_EQ(LoadError(large), "cannot replay " + large.string() + ": longer than 64 MiB");
+}
+
+// The read end of a pipe that holds Bytes and has no writer any more.
+serial::OwnedFd PipeHolding(const std::string& Bytes)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+    const serial::OwnedFd writer(ends[1]);
+    if (write(writer.Get(), Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()))
+        throw std::system_error(errno, std::generic_category(), "write");
+    return serial::OwnedFd(ends[0]);
+}
+
+// A file is measured before it is read, a pipe as it is read: either is taken whole
+// when it holds no more than the most allowed.
+TEST_F(TalkerReplayFiles, AFileOrAPipeIsReadWholeUpToTheMostItMayHold)
+{
+    const std::string text = "0123456789";
+    const fs::path file = Write("ten.log", text);
+    for (const std::size_t most : {text.size(), text.size() - 1}) {
+        SCOPED_TRACE(most);
+        const auto expected = most >= text.size() ? std::optional(text) : std::nullopt;
+        EXPECT_EQ(talker::ReadWholeFile(file, most, nullptr), expected);
+        const serial::OwnedFd pipe = PipeHolding(text);
+        EXPECT_EQ(talker::ReadWholeFile("/proc/self/fd/" + std::to_string(pipe.Get()), most, nullptr), expected);
+    }
+}
+
+// Instead of being read until memory runs out.
+TEST_F(TalkerReplayFiles, ASourceThatNeverEndsIsRefusedOnceItHasGivenMoreThanTheMost)
+{
+    EXPECT_EQ(talker::ReadWholeFile("/dev/zero", std::size_t{1} << 20, nullptr), std::nullopt);
 }
 
 // The real recordings kept with the tests.

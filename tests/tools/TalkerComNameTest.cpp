@@ -1,5 +1,6 @@
 // The COM name the talker takes: only where nothing of the user's is lost, looked up as
 // the terminal program looks it up, and left as it was found.
+#include "ComNameUse.h"
 #include "platform/serial/DeviceNamespace.h"
 
 #include "NamedCase.h"
@@ -207,6 +208,54 @@ TEST(TalkerComName, IsNotFreeWhereTheLinksDirectoryCannotBe)
     EXPECT_NE(check.Errors().find("is no directory"), std::string::npos) << check.Errors();
     fs::remove(dir.Path());
     fs::create_directory(dir.Path());
+}
+
+// What a name stands for goes into the talker's messages: a link's target or an
+// entry's name must not split or reorder them.
+TEST(TalkerComName, IsDescribedWithControlAndFormatCharactersEscaped)
+{
+    using talker::ComNameEntry;
+    const fs::path hostile = "/dev/pts/3\n\x1b[2K\u202E";
+    EXPECT_EQ(talker::Describe({ComNameEntry::Kind::LiveLink, "/links/COM7", hostile}),
+              "/dev/pts/3\\x0A\\x1B[2K\\u202E, a pseudo-terminal (another talker's?) (the link /links/COM7)");
+    EXPECT_EQ(talker::Describe({ComNameEntry::Kind::NotALink, "/links/COM7\u2066", {}}),
+              "something that is no link, /links/COM7\\u2066");
+}
+
+// The terminal program takes no name from a directory others may change; the talker
+// links none there.
+TEST(TalkerComName, IsNeitherCheckedNorTakenInALinksDirectoryOthersMayWrite)
+{
+    ScopedDeviceDirectory dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const std::string refusal = "nmea-talker: the links directory " + dir.Path().string() +
+                                " (mode 0777) may be written by every user, so no name is taken from it; make it "
+                                "yours alone with \"chmod 700 " + dir.Path().string() + "\"\n";
+    for (const auto& arguments : {std::vector<std::string>{"--check"}, std::vector<std::string>{"--seed", "1"}}) {
+        SCOPED_TRACE(arguments[0]);
+        TalkerProcess talker(arguments);
+        const auto status = talker.WaitForExit();
+        ASSERT_TRUE(status && WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(talker.Errors(), refusal);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(TalkerComName, MakesTheLinksDirectoryItsUsersAloneWhateverTheUmask)
+{
+    ScopedDeviceDirectory dir;
+    const fs::path devices = dir.Path() / "made" / "devices";
+    setenv("TALMORIN_DEVICE_DIR", devices.c_str(), 1);
+    const mode_t previous = umask(002);
+    TalkerProcess talker({"--seed", "1"});
+    umask(previous);
+    ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
+    for (const fs::path& made : {devices.parent_path(), devices}) {
+        struct stat info {};
+        ASSERT_EQ(stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
+    }
 }
 
 TEST(TalkerNoLink, TalksOnTheDeviceAndLeavesTheLinksDirectoryAlone)

@@ -1,5 +1,6 @@
-// The talker as a TCP server: one client at a time, the next once the one before has
-// gone, as the multiplexers it stands in for serve NMEA.
+// The talker on the network: as a TCP server, one client at a time, the next once the
+// one before has gone, as the multiplexers it stands in for serve NMEA; sending
+// datagrams, idle between epochs whether or not anyone listens.
 #include "platform/serial/NetworkName.h"
 
 #include "LoopbackSockets.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -60,5 +62,29 @@ INSTANTIATE_TEST_SUITE_P(Pacing, TalkerTcpServer,
                          [](const testing::TestParamInfo<std::vector<std::string>>& Info) {
                              return Info.param.back() == "--flood" ? std::string("Flood") : std::string("Paced");
                          });
+
+// Every datagram to a port where nothing listens comes back refused, the usual state
+// before the program opens its UDP name: the talker must sleep through it as it
+// sleeps on a line nobody has open (a spinning one takes most of a core), and be heard
+// as soon as something listens.
+TEST(TalkerUdpSend, StaysIdleWhileNothingListensAndIsHeardOnceSomethingDoes)
+{
+    using namespace std::chrono;
+    ScopedDeviceDirectory devices;
+    const std::uint16_t port = FreeUdpPort();
+    TalkerProcess talker({"--seed", "5", "--rate", "5", "--udp-send", "127.0.0.1:" + std::to_string(port)});
+    ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
+
+    // The first epoch goes out at once, and its refusal comes back at once.
+    const auto start = steady_clock::now();
+    const double cpuAtStart = talker.CpuSeconds();
+    talker.WaitUntil([&] { return steady_clock::now() >= start + seconds(1); });
+    const double elapsed = duration<double>(steady_clock::now() - start).count();
+    const double cpu = talker.CpuSeconds() - cpuAtStart;
+    EXPECT_LT(cpu, 0.1 * elapsed) << cpu << " s of CPU in " << elapsed << " s";
+
+    UdpPeer listener("127.0.0.1", port);
+    EXPECT_TRUE(HoldsWholeEpoch(listener.ReceiveUntil(HoldsWholeEpoch))) << talker.Errors();
+}
 
 } // namespace

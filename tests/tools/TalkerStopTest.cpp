@@ -1,21 +1,32 @@
 // Stopping the talker wherever it waits: SIGTERM and SIGINT end every blocking step and
 // leave no link behind; a SIGHUP ignored by nohup stays ignored.
+#include "platform/serial/OwnedFd.h"
+
 #include "NamedCase.h"
 #include "PseudoTerminal.h"
+#include "ShownOutput.h"
+#include "StopSignals.h"
+#include "Talker.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +90,34 @@ const BlockingStep blockingSteps[] = {
          EXPECT_TRUE(talker->WaitForStopSignalsTaken()) << talker->Errors();
          return std::shared_ptr<void>();
      }},
+    // The log comes through a named pipe whose writer has sent a sentence, and is slow
+    // with the rest.
+    {{"ReplayOfANamedPipeStillBeingWritten"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         const fs::path log = files / "log";
+         EXPECT_EQ(mkfifo(log.c_str(), 0600), 0) << std::strerror(errno);
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay", log.string()});
+         // Opening for writing fails until the talker has the pipe open for reading.
+         auto writer = std::make_shared<serial::OwnedFd>();
+         EXPECT_TRUE(talker->WaitUntil([&] {
+             *writer = serial::OwnedFd(open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+             return static_cast<bool>(*writer);
+         })) << talker->Errors();
+         const std::string sentence = "$GPTXT,01,01,02,first*00\r\n";
+         EXPECT_EQ(write(writer->Get(), sentence.data(), sentence.size()), static_cast<ssize_t>(sentence.size()));
+         EXPECT_TRUE(talker->WaitUntil([&] {
+             int unread = -1;
+             return ioctl(writer->Get(), FIONREAD, &unread) == 0 && unread == 0;
+         })) << "the talker did not read the pipe";
+         return std::shared_ptr<void>(writer);
+     }},
+    // A TCP server that no client has come to.
+    {{"TcpServerWithoutClient"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--seed", "1", "--tcp-listen", "0"});
+         EXPECT_TRUE(talker->WaitForDevice()) << talker->Errors();
+         return std::shared_ptr<void>();
+     }},
     // The far end talks, and what the talker shows of it fills a pipe nobody reads.
     {{"StandardOutputNobodyReads"},
      [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
@@ -134,6 +173,88 @@ TEST(TalkerUnderNohup, LetsAHangUpPassAndStopsOnSigterm)
     EXPECT_TRUE(ExitedCleanly(talker.WaitForExit())) << talker.Errors();
     EXPECT_NE(talker.Errors().find("stopped by SIGTERM"), std::string::npos) << talker.Errors();
     EXPECT_TRUE(fs::is_empty(dir.Path())) << "a link left behind";
+}
+
+// A line that always has more to read, as one whose far end sends faster than the
+// talker shows it; what is written to it is taken and dropped.
+class EndlessLine : public talker::TalkerLine {
+public:
+    int Fd() const override { return FFd.Get(); }
+    const fs::path& DevicePath() const override { return FPath; }
+    bool FarEndOpen() override { return true; }
+
+private:
+    fs::path FPath = "/dev/zero";
+    serial::OwnedFd FFd{open(FPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)};
+};
+
+// One sentence, over and over.
+class OneSentence : public talker::ByteSource {
+public:
+    std::string Next(talker::Pacer*) override { return "$GPTXT,01,01,02,again*00\r\n"; }
+};
+
+// What the thread Id of this process has read so far, in bytes.
+std::uint64_t BytesRead(pid_t Id)
+{
+    std::ifstream io("/proc/self/task/" + std::to_string(Id) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.starts_with("rchar:"))
+            return std::stoull(line.substr(6));
+    }
+    return 0;
+}
+
+// Waits until Condition holds or a generous deadline passes; whether it holds.
+bool WaitUntil(const std::function<bool()>& Condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A far end that never pauses keeps the talker reading, and a stop signal must still
+// get its turn. Run in this process, where /dev/zero can stand in for such a line.
+TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
+{
+    talker::StopSignals stops;   // blocks the stop signals here and in the thread below
+    EndlessLine line;
+    ASSERT_GE(line.Fd(), 0) << std::strerror(errno);
+    OneSentence source;
+    const serial::OwnedFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    talker::ShownOutput shown(nowhere.Get());
+    talker::Talker loop(line, source, stops, shown, 38400, talker::Talker::Clock::now());
+
+    const pthread_t looping = pthread_self();
+    const pid_t loopingId = gettid();
+    std::atomic<bool> returned = false;
+    bool rescued = false;
+    serial::OwnedFd quietFarEnd;
+    std::jthread stopper([&] {
+        // The line is all the loop reads in bulk.
+        const std::uint64_t before = BytesRead(loopingId);
+        EXPECT_TRUE(WaitUntil([&] { return BytesRead(loopingId) - before >= 16384; })) << "the loop does not read";
+        pthread_kill(looping, SIGTERM);
+        if (!WaitUntil([&] { return returned.load(); })) {
+            // A line that is drained in its place lets the loop come back, and the test end.
+            int ends[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0) {
+                dup2(ends[0], line.Fd());
+                close(ends[0]);
+                quietFarEnd = serial::OwnedFd(ends[1]);
+            }
+            rescued = true;
+        }
+    });
+    const int signal = loop.Run();
+    returned = true;
+    stopper.join();
+    EXPECT_EQ(signal, SIGTERM);
+    EXPECT_FALSE(rescued) << "reading the line kept the stop signal out";
 }
 
 } // namespace

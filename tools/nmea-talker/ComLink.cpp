@@ -1,7 +1,9 @@
 #include "ComLink.h"
 
 #include "ComNameUse.h"
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/NetworkName.h"
 
 #include <cerrno>
@@ -62,7 +64,7 @@ public:
     DirectoryLock()
     {
         const fs::path directory = serial::DeviceDirectory();
-        fs::create_directories(directory);
+        serial::MakePrivateDirectories(directory);
         FFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (FFd < 0)
             throw fs::filesystem_error("cannot open the links directory", directory,
@@ -125,8 +127,8 @@ std::string ComLink::Release()
         const fs::path previous = FTakenOver ? (network ? *FTakenOver : link.parent_path() / *FTakenOver) : fs::path();
         if (FTakenOver && (network || fs::exists(previous, error))) {
             serial::LinkDevice(FName, *FTakenOver);
-            return FName + " stands for " + (network ? previous.string() : previous.lexically_normal().string()) +
-                   " again";
+            return FName + " stands for " +
+                   PrintableText(network ? previous.string() : previous.lexically_normal().string()) + " again";
         }
         serial::UnlinkDevice(FName, FTarget);
         return FName + " removed";

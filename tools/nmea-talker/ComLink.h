@@ -22,8 +22,9 @@ public:
 // or a directory never is.
 class ComLink {
 public:
-    // Throws ComNameTaken, or std::filesystem::filesystem_error when the links
-    // directory cannot be read or written.
+    // Throws ComNameTaken, std::filesystem::filesystem_error when the links directory
+    // cannot be read or written, or std::runtime_error when others may change it. A
+    // links directory it makes is the user's alone (mode 0700).
     ComLink(const std::string& Name, std::filesystem::path Target, bool Replace, std::ostream& Notes);
     ~ComLink();
     ComLink(const ComLink&) = delete;

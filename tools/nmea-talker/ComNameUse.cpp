@@ -1,41 +1,18 @@
 #include "ComNameUse.h"
 
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
+#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/NetworkName.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace talker {
 namespace {
-
-bool Later(const timespec& A, const timespec& B)
-{
-    return A.tv_sec != B.tv_sec ? A.tv_sec > B.tv_sec : A.tv_nsec > B.tv_nsec;
-}
-
-// Whether the link still leads to what it was made for. The kernel hands a
-// pseudo-terminal's number out again as soon as it is free, to a new node: one that
-// has changed since the link was made is another terminal's, and the talker that
-// linked its number is gone.
-bool StillThere(const fs::path& Link, const fs::path& Target)
-{
-    // Whether a network source is there cannot be told from here: the link is the
-    // user's to keep.
-    if (serial::IsNetworkName(Target.string()))
-        return true;
-    struct stat target {};
-    struct stat link {};
-    if (stat(Target.c_str(), &target) != 0)
-        return false;
-    if (!Target.lexically_normal().string().starts_with("/dev/pts/") || lstat(Link.c_str(), &link) != 0)
-        return true;
-    return !Later(target.st_ctim, link.st_mtim);
-}
 
 ComNameEntry Classify(const fs::path& Directory, const fs::path& Entry)
 {
@@ -44,7 +21,7 @@ ComNameEntry Classify(const fs::path& Directory, const fs::path& Entry)
         return {ComNameEntry::Kind::NotALink, Entry, {}};
     // Followed as the namespace follows it: a relative target counts from the directory.
     const fs::path target = serial::FindDeviceLink(Directory, Entry.filename().string()).value_or(fs::path());
-    const bool there = !target.empty() && StillThere(Entry, target);
+    const bool there = !target.empty() && serial::LinkLeadsToItsDevice(Entry, target);
     return {there ? ComNameEntry::Kind::LiveLink : ComNameEntry::Kind::StaleLink, Entry, target};
 }
 
@@ -84,13 +61,16 @@ const ComNameEntry* ComNameUse::ChosenLink() const
 ComNameUse LookUpComName(const std::string& Name)
 {
     const fs::path directory = serial::DeviceDirectory();
+    // The terminal program would refuse any name from there, the talker's own link too.
+    if (const auto distrust = serial::DistrustLinksDirectory(directory))
+        throw std::runtime_error(distrust->Reason + "; " + distrust->Remedy);
     std::error_code failure;
     ComNameUse use;
     for (const fs::path& entry : serial::EntriesNamed(directory, Name, &failure))
         use.Entries.push_back(Classify(directory, entry));
     if (failure)
         throw fs::filesystem_error("cannot look through the links directory", directory, failure);
-    const std::string system = serial::FixedDeviceName(serial::ComNumber(Name));
+    const std::string system = serial::FixedDeviceName(serial::ComNumber(Name).value_or(0));
     if (!system.empty() && serial::SystemDevicePresent(system))
         use.SystemDevice = fs::path("/dev") / system;
     return use;
@@ -99,12 +79,13 @@ ComNameUse LookUpComName(const std::string& Name)
 std::string Describe(const ComNameEntry& Entry)
 {
     if (Entry.What == ComNameEntry::Kind::NotALink)
-        return KindOfFile(Entry.Path) + ", " + Entry.Path.string();
-    std::string text = serial::IsNetworkName(Entry.Target.string()) ? Entry.Target.string()
-                                                                    : Entry.Target.lexically_normal().string();
+        return KindOfFile(Entry.Path) + ", " + PrintableText(Entry.Path.string());
+    std::string text = PrintableText(serial::IsNetworkName(Entry.Target.string())
+                                         ? Entry.Target.string()
+                                         : Entry.Target.lexically_normal().string());
     if (Entry.What == ComNameEntry::Kind::LiveLink && Entry.Target.string().starts_with("/dev/pts/"))
         text += ", a pseudo-terminal (another talker's?)";
-    return text + " (the link " + Entry.Path.string() + ")";
+    return text + " (the link " + PrintableText(Entry.Path.string()) + ")";
 }
 
 } // namespace talker

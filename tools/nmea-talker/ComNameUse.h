@@ -32,11 +32,14 @@ struct ComNameUse {
     const ComNameEntry* ChosenLink() const;
 };
 
-// Throws std::filesystem::filesystem_error when the links directory cannot be read.
+// Throws std::filesystem::filesystem_error when the links directory cannot be read,
+// std::runtime_error saying why and what to do when others may change it
+// (serial::DistrustLinksDirectory).
 ComNameUse LookUpComName(const std::string& Name);
 
 // "a regular file, /home/u/.config/talmorin-terminal/devices/COM9", "/dev/ttyS0 (the
-// link .../COM4)", as a person needs it to find the thing.
+// link .../COM4)", as a person needs it to find the thing; printable, whatever a
+// link's target holds.
 std::string Describe(const ComNameEntry& Entry);
 
 } // namespace talker

@@ -29,7 +29,7 @@ std::optional<Number> ParseNumber(const std::string& Text)
 
 int ParseComNumber(const std::string& Text)
 {
-    const int number = Text.size() > 3 ? serial::ComNumber(Text) : ParseNumber<int>(Text).value_or(0);
+    const int number = Text.size() > 3 ? serial::ComNumber(Text).value_or(0) : ParseNumber<int>(Text).value_or(0);
     if (number < 1 || number > maxComNumber)
         throw UsageError("--com wants a number from 1 to " + std::to_string(maxComNumber) + " (or COM7 and the like), not '" +
                          Text + "'");
@@ -65,6 +65,15 @@ std::uint64_t ParseSeed(const std::string& Text)
     return *seed;
 }
 
+double ParseShare(const std::string& Text)
+{
+    const auto share = Text.find_first_not_of("0123456789.") == std::string::npos ? ParseNumber<double>(Text) : std::nullopt;
+    if (!share || *share < 0 || *share > 1)
+        throw UsageError("--corrupt wants the share of sentences to damage, from 0 to 1 (0.1 for one in ten), not '" +
+                         Text + "'");
+    return *share;
+}
+
 std::string NonEmpty(const std::string& Option, const std::string& Text)
 {
     if (Text.empty())
@@ -87,6 +96,7 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         {"--rate", [&](const std::string& v) { options.EpochsPerSecond = ParseRate(v); rateGiven = true; }},
         {"--seed", [&](const std::string& v) { options.Seed = ParseSeed(v); }},
         {"--replay", [&](const std::string& v) { options.ReplayFile = NonEmpty("--replay", v); }},
+        {"--corrupt", [&](const std::string& v) { options.Corrupt = ParseShare(v); }},
         {"--tcp-listen", [&](const std::string& v) { options.TcpListen = ParseListenAddress(v); }},
         {"--udp-send", [&](const std::string& v) { options.UdpSend = ParseSendAddress(v); }},
     };
@@ -121,8 +131,10 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         }
     }
 
-    if (options.ReplayFile && (rateGiven || options.Seed))
-        throw UsageError("--rate and --seed are for the simulated receiver, not for --replay");
+    if (options.ReplayFile && rateGiven)
+        throw UsageError("--rate is for the simulated receiver, not for --replay");
+    if (options.ReplayFile && options.Seed && !options.Corrupt)
+        throw UsageError("--seed is for the simulated receiver and --corrupt, not for --replay alone");
     if (options.Once && !options.ReplayFile)
         throw UsageError("--once goes with --replay");
     if (options.NoLink && !options.DevicePath)
@@ -171,6 +183,11 @@ Options:
                    at the line's rate, over and over ('#' lines are left out)
   --once           with --replay: send the log once, then stay on the line, quiet
   --flood          send as fast as the line takes them, without pacing
+  --corrupt SHARE  damage that share of the sentences (0 to 1; 0.1 is one in ten):
+                   a wrong checksum, no checksum, a sentence cut short (its CR LF
+                   too) or one longer than 82 characters, and name each damaged
+                   sentence on standard error; with --seed (also with --replay)
+                   the same ones every run
   -h, --help       show this help and exit
 
 The links directory is $TALMORIN_DEVICE_DIR, else

@@ -19,6 +19,7 @@ struct Options {
     int EpochsPerSecond = 1;
     std::optional<std::uint64_t> Seed;         // none: the clock's time and a random track
     std::optional<std::string> ReplayFile;
+    std::optional<double> Corrupt;             // the share of sentences to damage, 0 to 1
     bool Flood = false;
     bool Once = false;                         // with ReplayFile: one pass, then quiet
     bool Replace = false;                      // take the COM name over from a link still in use

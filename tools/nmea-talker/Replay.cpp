@@ -2,7 +2,9 @@
 
 #include "WholeFile.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace talker {
 
@@ -24,7 +26,11 @@ std::vector<std::string> ReplaySentences(std::string_view LogText)
 
 ReplayLog::ReplayLog(const std::filesystem::path& File, bool Once, StopSignals* Stops) : FOnce(Once)
 {
-    FSentences = ReplaySentences(ReadWholeFile(File, Stops));
+    const std::optional<std::string> text = ReadWholeFile(File, MostBytes, Stops);
+    if (!text)
+        throw std::runtime_error("cannot replay " + File.string() + ": longer than " + std::to_string(MostBytes >> 20) +
+                                 " MiB");
+    FSentences = ReplaySentences(*text);
     if (FSentences.empty())
         throw std::runtime_error(File.string() + " holds no sentences to replay");
 }

@@ -20,8 +20,14 @@ std::vector<std::string> ReplaySentences(std::string_view LogText);
 // A log to send over and over (or Once), each sentence as soon as the line is free.
 class ReplayLog : public ByteSource {
 public:
-    // Throws std::runtime_error when the file cannot be read or holds no sentence, and
-    // StopRequested when a stop signal of Stops comes while a named pipe is awaited.
+    // The longest log taken: days of a receiver's output, and what a source that never
+    // ends (/dev/zero, a pipe fed by yes) gives before it is refused. It is kept whole,
+    // to be sent over and over.
+    static constexpr std::size_t MostBytes = std::size_t{64} << 20;
+
+    // Throws std::runtime_error when the file cannot be read, is longer than MostBytes
+    // or holds no sentence, and StopRequested when a stop signal of Stops comes while
+    // the file is read.
     explicit ReplayLog(const std::filesystem::path& File, bool Once = false, StopSignals* Stops = nullptr);
 
     // The next sentence, back to the first after the last.

@@ -18,6 +18,9 @@ constexpr auto farEndCheckInterval = std::chrono::milliseconds(50);
 // A talker held up longer than this (stopped, or a starved machine) lets the lost
 // time go, as a real line would, instead of sending it all in one burst.
 constexpr auto stallLimit = std::chrono::milliseconds(200);
+// The most input shown at one go: a far end that sends faster than it is shown must
+// not keep stop signals and the pacing waiting.
+constexpr std::size_t mostShownAtOnce = 65536;
 
 [[noreturn]] void Fail(int Error, const std::string& What)
 {
@@ -137,7 +140,7 @@ void Talker::ShowInput()
     if (FLine.Fd() < 0)
         return;   // between two network clients
     char buffer[4096];
-    while (!FShown.Waiting()) {
+    for (std::size_t shown = 0; shown < mostShownAtOnce && !FShown.Waiting();) {
         const ssize_t n = read(FLine.Fd(), buffer, sizeof buffer);
         if (n <= 0) {
             // EIO: nobody at the far end (a pseudo-terminal's master); the line check
@@ -148,6 +151,7 @@ void Talker::ShowInput()
             return;
         }
         FShown.Add(ReadableBytes(std::string_view(buffer, static_cast<std::size_t>(n))));
+        shown += static_cast<std::size_t>(n);
     }
 }
 

@@ -37,4 +37,13 @@ UdpSendLine::UdpSendLine(const serial::HostPort& Destination)
     FName = serial::FormatNetworkName({serial::Transport::Udp, serial::NumericHostPort(address)});
 }
 
+bool UdpSendLine::FarEndOpen()
+{
+    // Nothing listening at the destination is the usual state, not a fault.
+    int refusal = 0;
+    socklen_t size = sizeof refusal;
+    getsockopt(FSocket.Get(), SOL_SOCKET, SO_ERROR, &refusal, &size);
+    return true;
+}
+
 } // namespace talker

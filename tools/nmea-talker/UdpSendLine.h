@@ -18,7 +18,9 @@ public:
     int Fd() const override { return FSocket.Get(); }
     // The name a program listening at the destination opens: "udp://127.0.0.1:10110".
     const std::filesystem::path& DevicePath() const override { return FName; }
-    bool FarEndOpen() override { return true; }
+    // Always: datagrams go out whether or not anyone listens. Takes the refusal a
+    // datagram nobody took leaves pending, which poll would report at once until taken.
+    bool FarEndOpen() override;
 
 private:
     serial::OwnedFd FSocket;

@@ -1,4 +1,5 @@
 #include "ComLink.h"
+#include "Corruption.h"
 #include "DeviceLine.h"
 #include "EpochSource.h"
 #include "Options.h"
@@ -11,6 +12,7 @@
 #include "TcpServerLine.h"
 #include "UdpSendLine.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -34,7 +36,7 @@ struct Plan {
     Talker::Clock::time_point LineStart;   // when the line's clock reads 0
 };
 
-Plan MakePlan(const Options& Settings, StopSignals& Stops)
+Plan MakeUndamagedPlan(const Options& Settings, StopSignals& Stops)
 {
     const auto now = Talker::Clock::now();
     if (Settings.ReplayFile)
@@ -52,6 +54,15 @@ Plan MakePlan(const Options& Settings, StopSignals& Stops)
             now + (nextSecond - clock)};
 }
 
+Plan MakePlan(const Options& Settings, StopSignals& Stops)
+{
+    Plan plan = MakeUndamagedPlan(Settings, Stops);
+    if (Settings.Corrupt)
+        plan.Source = std::make_unique<CorruptingSource>(std::move(plan.Source), *Settings.Corrupt,
+                                                         DamageSeed(Settings.Seed), std::cerr);
+    return plan;
+}
+
 std::unique_ptr<TalkerLine> OpenLine(const Options& Settings)
 {
     if (Settings.TcpListen)
@@ -66,8 +77,10 @@ std::unique_ptr<TalkerLine> OpenLine(const Options& Settings)
 std::string Describe(const Options& Settings)
 {
     std::string text = Settings.Flood ? "flooding" : std::to_string(Settings.Baud) + " baud";
+    if (Settings.Corrupt)
+        text += ", damaging " + std::to_string(std::lround(*Settings.Corrupt * 100)) + " % of the sentences";
     if (Settings.ReplayFile)
-        return text + ", replaying " + *Settings.ReplayFile;
+        return text + ", replaying " + *Settings.ReplayFile + (Settings.Seed ? ", seed " + std::to_string(*Settings.Seed) : "");
     text += ", " + std::to_string(Settings.EpochsPerSecond) + (Settings.EpochsPerSecond == 1 ? " epoch" : " epochs") +
             " a second";
     if (Settings.Seed)

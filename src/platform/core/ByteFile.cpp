@@ -31,13 +31,16 @@ void ByteFile::Close() noexcept
     FFd = -1;
 }
 
-int ByteFile::Write(const void* Data, std::size_t Count) noexcept
+int ByteFile::Write(const void* Data, std::size_t Count, std::size_t* Written) noexcept
 {
+    std::size_t ignored = 0;
+    std::size_t& total = Written ? *Written : ignored;
+    total = 0;
     if (FFd < 0)
         return EBADF;
     const char* next = static_cast<const char*>(Data);
-    while (Count > 0) {
-        const ssize_t written = ::write(FFd, next, Count);
+    while (total < Count) {
+        const ssize_t written = ::write(FFd, next + total, Count - total);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -45,8 +48,7 @@ int ByteFile::Write(const void* Data, std::size_t Count) noexcept
         }
         if (written == 0)
             return EIO;
-        next += written;
-        Count -= static_cast<std::size_t>(written);
+        total += static_cast<std::size_t>(written);
     }
     return 0;
 }

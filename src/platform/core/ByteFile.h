@@ -20,10 +20,13 @@ public:
     int Open(const std::string& Path, bool Append) noexcept;
     void Close() noexcept;
     bool IsOpen() const noexcept { return FFd >= 0; }
+    // The system's descriptor, for waiting until it takes bytes again; -1 when closed.
+    int Handle() const noexcept { return FFd; }
 
     // Writes all Count bytes at the current position, in as many calls as the system
-    // needs; on failure an unknown part of them may be in the file.
-    int Write(const void* Data, std::size_t Count) noexcept;
+    // needs. Written, when given, tells how many the file took, also on failure: a
+    // pipe whose reader is behind takes part of them and fails with EAGAIN.
+    int Write(const void* Data, std::size_t Count, std::size_t* Written = nullptr) noexcept;
     // The file's size in bytes; -1 when it is closed.
     std::int64_t Size() const noexcept;
 

@@ -1,5 +1,6 @@
 #include "Synchronize.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -22,6 +23,7 @@ struct SyncQueue {
     std::condition_variable Changed;
     std::deque<std::shared_ptr<Request>> Pending;
     std::function<void()> Wake;
+    std::function<void(const std::function<bool()>&)> Wait;
     std::thread::id MainThread = std::this_thread::get_id();
 };
 
@@ -162,6 +164,55 @@ void WakeWaiters()
     auto& q = Queue();
     { std::lock_guard lock(q.Mutex); }
     q.Changed.notify_all();
+}
+
+void SetMainThreadWait(std::function<void(const std::function<bool()>& Done)> Wait)
+{
+    auto& q = Queue();
+    std::lock_guard lock(q.Mutex);
+    q.Wait = std::move(Wait);
+}
+
+void RunAside(const std::function<void()>& Work)
+{
+    if (!IsMainThread()) {
+        Work();
+        return;
+    }
+    auto& q = Queue();
+    std::function<void(const std::function<bool()>&)> wait;
+    {
+        std::lock_guard lock(q.Mutex);
+        wait = q.Wait;
+    }
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            Work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        // Both ways the main thread may wait: in PumpUntil, and in the wait hook,
+        // which the wake hook reaches as it does for work handed over.
+        WakeWaiters();
+        std::function<void()> wake;
+        {
+            std::lock_guard lock(q.Mutex);
+            wake = q.Wake;
+        }
+        if (wake)
+            wake();
+    });
+    const auto finished = [&] { return done.load(); };
+    if (wait)
+        wait(finished);
+    else
+        PumpUntil(finished);
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace platform

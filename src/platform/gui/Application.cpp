@@ -7,6 +7,7 @@
 #include "platform/core/Synchronize.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QMetaObject>
 
@@ -24,6 +25,14 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
     platform::SetWakeMainThread([] {
         if (auto* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [] { platform::CheckSynchronize(); }, Qt::QueuedConnection);
+    });
+    // While a port connects (RunAside), the window keeps painting and timers and
+    // handed-over work run; the user's input waits until the connection is made or
+    // has failed, so that nothing the user does can start another open meanwhile.
+    platform::SetMainThreadWait([](const std::function<bool()>& Done) {
+        QEventLoop loop;
+        while (!Done())
+            loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     });
     platform::SetExceptionHandler([](TObject*, std::exception_ptr Error) {
         const std::string message = ExceptionMessage(Error);
@@ -49,6 +58,7 @@ TApplication::~TApplication()
     Destroying();
     DestroyComponents();
     platform::SetExceptionHandler(nullptr);
+    platform::SetMainThreadWait(nullptr);
     platform::SetWakeMainThread(nullptr);
     if (Application == this)
         Application = nullptr;

@@ -1,10 +1,17 @@
 #include "ComboBox.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/PrintableText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFrame>
+#include <QLayout>
+#include <QScreen>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -15,10 +22,20 @@ QString ListText(const QString& Text, const QString& Description)
     return Description.isEmpty() ? Text : Text + QStringLiteral(" \u2014 ") + Description;
 }
 
-// Draws each entry of the open list with its description beside it.
+// Draws each entry of the open list with its description beside it, in at most the
+// width it is given: the view makes an entry as wide as its widest, never narrower.
 class DescribedItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void SetWidest(int Width) { FWidest = Width; }
+
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        size.setWidth(std::min(size.width(), FWidest));
+        return size;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
@@ -26,19 +43,48 @@ protected:
         QStyledItemDelegate::initStyleOption(Option, Index);
         Option->text = ListText(Option->text, Index.data(descriptionRole).toString());
     }
+
+private:
+    int FWidest = std::numeric_limits<int>::max();
 };
 
-// The combo box widget: its open list is made wide enough for the descriptions.
+// The combo box widget: its open list is made wide enough for the descriptions, but
+// no wider than the screen; what does not fit is elided in the middle, so that both a
+// path's start and its end stay, and the tool tip holds the whole.
 class ComboBoxWidget : public QComboBox {
 public:
-    ComboBoxWidget() { setItemDelegate(new DescribedItemDelegate(this)); }
+    ComboBoxWidget() : FDelegate(new DescribedItemDelegate(this))
+    {
+        setItemDelegate(FDelegate);
+        view()->setTextElideMode(Qt::ElideMiddle);
+        view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 
     void showPopup() override
     {
         QAbstractItemView* list = view();
+        FDelegate->SetWidest(screen()->availableGeometry().width() - AroundEntries());
+        list->doItemsLayout();
         list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
         QComboBox::showPopup();
     }
+
+private:
+    // What the open list adds beside its entries: its frames, its margins and room for
+    // a scroll bar.
+    int AroundEntries() const
+    {
+        const QAbstractItemView* list = view();
+        const QWidget* popup = list->window();
+        int around = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        if (const auto* frame = qobject_cast<const QFrame*>(popup))
+            around += 2 * frame->frameWidth();
+        if (popup->layout())
+            around += popup->layout()->contentsMargins().left() + popup->layout()->contentsMargins().right();
+        return around;
+    }
+
+    DescribedItemDelegate* FDelegate;
 };
 
 // QComboBox selects the first entry added to an empty box; a drop-down list keeps
@@ -127,7 +173,7 @@ std::string TComboBox::ItemDescription(int Index) const
 void TComboBox::SetItemDescription(int Index, const std::string& Description)
 {
     auto* box = static_cast<QComboBox*>(Widget());
-    box->setItemData(Index, QString::fromStdString(Description), descriptionRole);
+    box->setItemData(Index, QString::fromStdString(PrintableText(Description)), descriptionRole);
     box->setItemData(Index, QString::fromStdString(ItemListText(Index)), Qt::ToolTipRole);
 }
 

@@ -31,7 +31,8 @@ private:
 
 // A drop-down list: the user picks an entry and cannot type. An entry may carry a
 // description, shown beside it in the open list and as its tool tip ("COM7 —
-// /dev/pts/3"); the entry's text stays what Items holds ("COM7").
+// /dev/pts/3"); the entry's text stays what Items holds ("COM7"). A description is
+// shown as PrintableText makes it.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* AOwner);

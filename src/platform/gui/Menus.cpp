@@ -7,7 +7,12 @@
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FAction(std::make_unique<QAction>())
 {
-    QObject::connect(FAction.get(), &QAction::triggered, [this] { Click(); });
+    QObject::connect(FAction.get(), &QAction::triggered, [this](bool Checked) {
+        // Qt turns a checkable action's mark over by itself; only AutoCheck may.
+        if (!FAutoCheck && FAction->isCheckable())
+            FAction->setChecked(!Checked);
+        DoClick();
+    });
     if (auto* menu = dynamic_cast<TPopupMenu*>(AOwner))
         menu->Menu()->addAction(FAction.get());
 }
@@ -35,7 +40,32 @@ void TMenuItem::SetEnabled(bool Value)
     FAction->setEnabled(Value);
 }
 
+bool TMenuItem::Checked() const
+{
+    return FAction->isChecked();
+}
+
+void TMenuItem::SetChecked(bool Value)
+{
+    // Qt shows a mark only on a checkable action.
+    FAction->setCheckable(Value || FAutoCheck);
+    FAction->setChecked(Value);
+}
+
+void TMenuItem::SetAutoCheck(bool Value)
+{
+    FAutoCheck = Value;
+    FAction->setCheckable(Value || FAction->isChecked());
+}
+
 void TMenuItem::Click()
+{
+    if (FAutoCheck)
+        SetChecked(!Checked());
+    DoClick();
+}
+
+void TMenuItem::DoClick()
 {
     if (!OnClick)
         return;

@@ -19,8 +19,15 @@ public:
     void SetCaption(const std::string& Value);
     bool Enabled() const;
     void SetEnabled(bool Value);
+    // A check mark beside the caption.
+    bool Checked() const;
+    void SetChecked(bool Value);
+    // Whether choosing the item turns its check mark over before OnClick runs.
+    bool AutoCheck() const noexcept { return FAutoCheck; }
+    void SetAutoCheck(bool Value);
 
-    // Runs OnClick as the user's choice does; an exception goes to the central handler.
+    // Runs OnClick as the user's choice does (turning the check mark over first with
+    // AutoCheck); an exception goes to the central handler.
     void Click();
 
     QAction* Action() const noexcept { return FAction.get(); }
@@ -28,7 +35,10 @@ public:
     TNotifyEvent OnClick;
 
 private:
+    void DoClick();
+
     std::unique_ptr<QAction> FAction;
+    bool FAutoCheck = false;
 };
 
 // A menu that comes up where the user clicks a control with the right button

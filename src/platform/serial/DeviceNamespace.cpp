@@ -1,15 +1,18 @@
 #include "DeviceNamespace.h"
 
+#include "LinksDirectoryTrust.h"
 #include "NetworkName.h"
 #include "SystemPorts.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,18 +37,18 @@ std::string Upper(std::string Text)
     return Text;
 }
 
-// A decimal number without sign or leading zeros, or -1.
+// A decimal number up to INT_MAX, written without sign or leading zeros, or -1.
 int ParseIndex(std::string_view Digits)
 {
-    if (Digits.empty() || Digits.size() > 6 || (Digits.size() > 1 && Digits[0] == '0'))
+    if (Digits.empty() || Digits.size() > 10 || (Digits.size() > 1 && Digits[0] == '0'))
         return -1;
-    int value = 0;
+    long long value = 0;
     for (char c : Digits) {
         if (!std::isdigit(static_cast<unsigned char>(c)))
             return -1;
         value = value * 10 + (c - '0');
     }
-    return value;
+    return value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
 // A link's target; a relative one counts from the links directory, as the system
@@ -66,11 +69,39 @@ bool PlainName(const std::string& Name)
     return !Name.empty() && Name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
+// Whether Directory may not be looked into for names, told as EPERM in Failure.
+bool Refused(const fs::path& Directory, std::error_code* Failure)
+{
+    if (!DistrustLinksDirectory(Directory))
+        return false;
+    if (Failure)
+        *Failure = std::make_error_code(std::errc::operation_not_permitted);
+    return true;
+}
+
+bool Later(const timespec& A, const timespec& B)
+{
+    return A.tv_sec != B.tv_sec ? A.tv_sec > B.tv_sec : A.tv_nsec > B.tv_nsec;
+}
+
 } // namespace
+
+bool LinkLeadsToItsDevice(const fs::path& Link, const fs::path& Target)
+{
+    if (IsNetworkName(Target.string()))
+        return true;
+    struct stat target {};
+    struct stat link {};
+    if (stat(Target.c_str(), &target) != 0)
+        return false;
+    if (!Target.lexically_normal().string().starts_with("/dev/pts/") || lstat(Link.c_str(), &link) != 0)
+        return true;
+    return !Later(target.st_ctim, link.st_mtim);
+}
 
 std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {
-    if (!PlainName(Name))
+    if (!PlainName(Name) || Refused(Directory, Failure))
         return std::nullopt;
     // The exact name without listing: a directory one may search but not read still
     // serves it.
@@ -88,7 +119,7 @@ std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::str
 std::vector<fs::path> EntriesNamed(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {
     std::vector<fs::path> entries;
-    if (!PlainName(Name))
+    if (!PlainName(Name) || Refused(Directory, Failure))
         return entries;
     std::error_code error;
     if (fs::exists(fs::symlink_status(Directory / Name, error)))
@@ -139,12 +170,12 @@ std::string FixedDeviceName(int ComNumber)
     return {};
 }
 
-int ComNumber(const std::string& Name)
+std::optional<int> ComNumber(const std::string& Name)
 {
     if (Name.size() < 4 || Upper(Name.substr(0, 3)) != "COM")
-        return 0;
+        return std::nullopt;
     const int number = ParseIndex(std::string_view(Name).substr(3));
-    return number > 0 ? number : 0;
+    return number >= 0 ? std::optional(number) : std::nullopt;
 }
 
 bool SystemDevicePresent(const std::string& DeviceName)
@@ -161,9 +192,17 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_co
         return std::nullopt;
     if (Name.find('/') != std::string::npos)
         return fs::path(Name);
-    if (auto link = FindDeviceLink(DeviceDirectory(), Name, Failure))
+    std::error_code lookup;
+    if (auto link = FindDeviceLink(DeviceDirectory(), Name, &lookup))
         return link;
-    const std::string system = FixedDeviceName(ComNumber(Name));
+    // Whether the name is a link there cannot be told (the directory may not be read,
+    // or others may change it): it stands for nothing, not for a device of that number.
+    if (lookup) {
+        if (Failure)
+            *Failure = lookup;
+        return std::nullopt;
+    }
+    const std::string system = FixedDeviceName(ComNumber(Name).value_or(0));
     if (!system.empty() && SystemDevicePresent(system))
         return fs::path("/dev") / system;
     return std::nullopt;
@@ -172,6 +211,8 @@ std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_co
 std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
 {
     std::vector<DeviceLink> links;
+    if (DistrustLinksDirectory(Directory))
+        return links;
     std::error_code error;
     for (fs::directory_iterator it(Directory, error), end; !error && it != end; it.increment(error)) {
         std::error_code linkError;
@@ -182,10 +223,11 @@ std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
         if (!linkError)
             links.push_back({it->path().filename().string(), target});
     }
+    // COM names first, by number; nullopt sorts after every number.
     std::sort(links.begin(), links.end(), [](const DeviceLink& a, const DeviceLink& b) {
-        const int na = ComNumber(a.Name), nb = ComNumber(b.Name);
+        const auto na = ComNumber(a.Name), nb = ComNumber(b.Name);
         if (na != nb)
-            return na == 0 ? false : (nb == 0 ? true : na < nb);
+            return !nb || (na && *na < *nb);
         return a.Name < b.Name;
     });
     return links;
@@ -195,7 +237,7 @@ void LinkDevice(const std::string& Name, const fs::path& Target)
 {
     const fs::path dir = DeviceDirectory();
     const fs::path link = dir / Name;
-    fs::create_directories(dir);
+    MakePrivateDirectories(dir);
     // Build the link beside its place and rename it over: readers never see a gap.
     const fs::path temporary = dir / ("." + Name + ".new." + std::to_string(::getpid()));
     std::error_code ignored;

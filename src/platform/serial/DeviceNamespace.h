@@ -23,14 +23,19 @@ int FixedComNumber(const std::string& DeviceName);
 // The system device name with a fixed COM number ("COM33" is "ttyUSB0"), or empty.
 std::string FixedDeviceName(int ComNumber);
 
-// The COM number of a name such as "COM7" or "com7", or 0 when it is not one.
-int ComNumber(const std::string& Name);
+// The number of a name such as "COM7" or "com7": "COM" in any letter case and a port
+// number (0 .. 2147483647) as the device name pattern "COM%d" writes it, so without
+// sign or leading zeros. nullopt for any other name ("COM07", "COM-1", "COM7x").
+std::optional<int> ComNumber(const std::string& Name);
 
 // The path a device name stands for. A name with a slash is a path already. Other
 // names are looked up in the links directory (letter case ignored), then, for COMn,
 // among the system's present serial devices. nullopt when the name stands for nothing,
 // and for a name holding a NUL, which the system would cut short to another name.
 // A network name ("tcp://HOST:PORT"), given or as a link's target, comes back as written.
+// A links directory that cannot be looked through stands for nothing but paths:
+// nullopt, with Failure saying why (EACCES; EPERM when others may change it,
+// DistrustLinksDirectory).
 std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name,
                                                        std::error_code* Failure = nullptr);
 
@@ -44,24 +49,33 @@ struct DeviceLink {
 };
 
 // The links in Directory (the links directory unless given), ordered by COM number,
-// then by name, so COM2 comes before COM10.
+// then by name, so COM2 comes before COM10. None from a directory others may change.
 std::vector<DeviceLink> ListDeviceLinks(const std::filesystem::path& Directory = DeviceDirectory());
 
 // The target of the link Name in Directory (a relative target counts from Directory),
 // or nullopt when there is no such link. Letter case is ignored: the link of exactly
 // that name wins, else the first of the others in name order, so the same name always
 // finds the same link. Failure, when given, says why a directory that is there could
-// not be looked through (permission denied).
+// not be looked through: permission denied, or EPERM for a directory that others may
+// change (DistrustLinksDirectory), which is not looked into.
 std::optional<std::filesystem::path> FindDeviceLink(const std::filesystem::path& Directory,
                                                     const std::string& Name,
                                                     std::error_code* Failure = nullptr);
+
+// Whether the link Link, whose target is Target (as FindDeviceLink gives it), still
+// leads to what it was made for. A network name does: whether its source is there
+// cannot be told. A device must be there; and a pseudo-terminal must not be younger
+// than the link, since the kernel hands a terminal's number out again, to a new node,
+// as soon as it is free: under an older link it is another program's terminal.
+bool LinkLeadsToItsDevice(const std::filesystem::path& Link, const std::filesystem::path& Target);
 
 // Every entry of Directory named Name without regard to letter case, links or not, in
 // the order FindDeviceLink prefers them: the exact name first, then name order.
 std::vector<std::filesystem::path> EntriesNamed(const std::filesystem::path& Directory, const std::string& Name,
                                                 std::error_code* Failure = nullptr);
 
-// Makes Name stand for Target, replacing an existing link of that name in one step.
+// Makes Name stand for Target, replacing an existing link of that name in one step;
+// a links directory that is not there yet is made private to the user (mode 0700).
 // Throws std::filesystem::filesystem_error when the directory cannot be written or
 // Name is taken by something other than a link, which stays as it is.
 void LinkDevice(const std::string& Name, const std::filesystem::path& Target);

@@ -30,8 +30,8 @@ int ModemIoctl(int Fd, unsigned long Request, int Bits)
     return ioctl(Fd, Request, &Bits);
 }
 
-// How often modem lines are looked at while they are watched; the driver's counters
-// catch pulses shorter than this.
+// How often modem lines are looked at while they are watched by polling, where the
+// driver cannot wait for a change; its counters catch pulses shorter than this.
 constexpr int modemPollMs = 20;
 
 // ReadDriverLocked's answer for a read that failed (the device is gone since).
@@ -103,6 +103,8 @@ LinuxSerialDevice::LinuxSerialDevice(int Fd, std::string Path)
 
 LinuxSerialDevice::~LinuxSerialDevice()
 {
+    // Its thread waits on the descriptor: it ends before the descriptor closes.
+    FModemLineWatch.reset();
     if (FRs485)
         SetRs485(false);
     // What is still unsent goes with the port; a line held back by flow control
@@ -117,6 +119,26 @@ void LinuxSerialDevice::EventMaskSetLocked()
     ReadCounters(FCounters);
     if (FModemLinesSupported && ioctl(FFd, TIOCMGET, &FModemLines) != 0)
         FModemLinesSupported = false;
+    StartModemLineWaitLocked();
+}
+
+void LinuxSerialDevice::StartModemLineWaitLocked()
+{
+    if (FModemLineWatch || ModemLineWatchingLocked() != ModemLineLook::Wait)
+        return;
+    // Each change wakes the event wait, which reads the counters (or lines) and turns
+    // the differences into events. Pseudo-terminals and some adapters refuse the
+    // wait (EINVAL, ENOTTY): then the lines are polled.
+    const int fd = FFd;
+    FModemLineWatch = std::make_unique<ModemLineWatch>(
+        [fd] { return ModemLineWatch::WaitOnDevice(fd); }, [this] { WakeWaiter(); },
+        [this](int) {
+            {
+                std::lock_guard lock(FMutex);
+                FModemWaitSupported = false;
+            }
+            WakeWaiter();
+        });
 }
 
 bool LinuxSerialDevice::Purge(std::uint32_t Flags)
@@ -258,7 +280,8 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         // Wait for data only while the events want it and the queue has room: data
         // left in the driver would otherwise wake the wait at once, again and again.
         const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
-        const int timeout = WatchesDrain() ? drainPollMs : (WatchesModemLines() ? modemPollMs : -1);
+        const ModemLineLook look = ModemLineWatchingLocked();
+        const int timeout = WatchesDrain() ? drainPollMs : (look == ModemLineLook::Poll ? modemPollMs : -1);
         short deviceEvents = 0;
         switch (PollOnceLocked(lock, CancelFd, FFd, wantData, timeout, deviceEvents)) {
         case Poll::Failed: return false;
@@ -268,7 +291,7 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         // A hung-up device reports so on every poll: it is not polled again.
         if (deviceEvents & (POLLHUP | POLLERR | POLLNVAL))
             FGone = true;
-        if (WatchesModemLines())
+        if (look != ModemLineLook::None)
             CheckModemLinesLocked();
         if (WatchesDrain())
             CheckDrainLocked();
@@ -458,9 +481,17 @@ void LinuxSerialDevice::CheckModemLinesLocked()
         FPendingEvents |= EV_RING & FEventMask;
 }
 
-bool LinuxSerialDevice::WatchesModemLines() const
+LinuxSerialDevice::ModemLineLook LinuxSerialDevice::ModemLineWatchingLocked() const
 {
-    return (FEventMask & modemEvents) && !FGone && (FCountersSupported || FModemLinesSupported);
+    if (!(FEventMask & modemEvents) || FGone || !(FCountersSupported || FModemLinesSupported))
+        return ModemLineLook::None;
+    return FModemWaitSupported ? ModemLineLook::Wait : ModemLineLook::Poll;
+}
+
+LinuxSerialDevice::ModemLineLook LinuxSerialDevice::ModemLineWatching()
+{
+    std::lock_guard lock(FMutex);
+    return ModemLineWatchingLocked();
 }
 
 bool LinuxSerialDevice::DsrOff()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ModemLineWatch.h"
 #include "QueuedDevice.h"
 
 #include <array>
+#include <memory>
 
 namespace serial {
 
@@ -29,6 +31,12 @@ public:
     std::uint32_t InputWaiting() override { return InputWaitingAt(FFd); }
     bool Write(const void* Data, std::uint32_t Count, std::uint32_t& Done) override;
     PollTarget WritableWait() const override;
+
+    // How the modem lines are looked at while their events are asked for: not at all
+    // (not asked for, or the device has none), by a wait the driver ends at a
+    // change, or every few milliseconds where the driver has no such wait.
+    enum class ModemLineLook { None, Wait, Poll };
+    ModemLineLook ModemLineWatching();
 
 private:
     // The driver's interrupt counters we watch: modem lines, then line errors.
@@ -57,7 +65,9 @@ private:
     void CheckModemLinesLocked();
     bool ReadCounters(Counters& Result);
     bool DsrOff();
-    bool WatchesModemLines() const;
+    ModemLineLook ModemLineWatchingLocked() const;
+    // Starts the wait for modem-line changes when the lines are to be watched by it.
+    void StartModemLineWaitLocked();
     // After a write, EV_TXEMPTY waits for the driver's output queue to run empty.
     bool WatchesDrain() const;
     void CheckDrainLocked();
@@ -74,7 +84,10 @@ private:
     Counters FCounters{};
     bool FModemLinesSupported = true;
     int FModemLines = 0;
+    // Cleared when the driver refuses the wait for changes: the lines are polled.
+    bool FModemWaitSupported = true;
     bool FDraining = false;
+    std::unique_ptr<ModemLineWatch> FModemLineWatch;
 };
 
 } // namespace serial

@@ -1,8 +1,10 @@
 #include "DeviceNamespace.h"
+#include "LinksDirectoryTrust.h"
 #include "LinuxSerialDevice.h"
 #include "NetworkName.h"
 #include "TcpDevice.h"
 #include "UdpDevice.h"
+#include "platform/core/Synchronize.h"
 #include "platform/core/SystemError.h"
 
 #include <cerrno>
@@ -19,9 +21,19 @@ std::unique_ptr<Device> OpenNetworkDevice(const std::string& Name)
         SetLastError(EINVAL);
         return nullptr;
     }
-    if (source->Kind == Transport::Tcp)
-        return TcpDevice::Open(Name, source->Endpoint);
-    return UdpDevice::Open(Name, source->Endpoint);
+    // Looking the host up and connecting may take seconds: never on a main thread
+    // that has a window to keep painting.
+    std::unique_ptr<Device> device;
+    int error = 0;
+    platform::RunAside([&] {
+        if (source->Kind == Transport::Tcp)
+            device = TcpDevice::Open(Name, source->Endpoint);
+        else
+            device = UdpDevice::Open(Name, source->Endpoint);
+        error = GetLastError();
+    });
+    SetLastError(error);
+    return device;
 }
 
 } // namespace
@@ -33,6 +45,8 @@ std::unique_ptr<Device> OpenDevice(const std::string& Name)
     if (!path) {
         // A links directory that cannot be read is the reason, not a missing name.
         SetLastError(failure ? failure.value() : ENOENT);
+        if (failure == std::errc::operation_not_permitted)
+            CheckLinksDirectory(DeviceDirectory());
         return nullptr;
     }
     if (IsNetworkName(path->string()))

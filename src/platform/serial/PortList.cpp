@@ -1,8 +1,10 @@
 #include "PortList.h"
 
 #include "DeviceNamespace.h"
+#include "LinksDirectoryTrust.h"
 #include "NetworkName.h"
 #include "SystemPorts.h"
+#include "platform/core/PrintableText.h"
 
 #include <system_error>
 #include <unordered_set>
@@ -32,23 +34,29 @@ PortListSources SystemPortListSources()
 void GetComPortNames(TStringList& Value, const PortListSources& Sources)
 {
     Value.Clear();
+    // Every name but a path is refused then: none is offered.
+    if (DistrustLinksDirectory(Sources.LinksDirectory))
+        return;
     std::unordered_set<int> listed;
     for (const std::string& device : ListSystemPorts(Sources.SysfsRoot)) {
         const int number = FixedComNumber(device);
         Value.Add("COM" + std::to_string(number));
         listed.insert(number);
     }
-    // The dialog opens "COM" and the number it reads from an entry, so only a link
-    // named that way can be chosen and opened as what it names.
+    // The dialog opens "COM" and the number it reads from an entry: every link named
+    // that way, COM0 too, is listed, and no other, which it would not open.
     for (const DeviceLink& link : ListDeviceLinks(Sources.LinksDirectory)) {
-        const int number = ComNumber(link.Name);
-        if (number > 0 && listed.insert(number).second)
+        if (const auto number = ComNumber(link.Name); number && listed.insert(*number).second)
             Value.Add(link.Name);
     }
 }
 
-std::string DescribeComPort(const std::string& Name, const PortListSources& Sources)
+namespace {
+
+std::string DescribeRaw(const std::string& Name, const PortListSources& Sources)
 {
+    if (DistrustLinksDirectory(Sources.LinksDirectory))
+        return {};
     if (auto target = FindDeviceLink(Sources.LinksDirectory, Name)) {
         if (IsNetworkName(target->native()))
             return target->native();
@@ -58,11 +66,20 @@ std::string DescribeComPort(const std::string& Name, const PortListSources& Sour
         return WithUsbDescription(target->lexically_normal().string(), error ? fs::path() : device,
                                   Sources.SysfsRoot);
     }
-    const std::string device = FixedDeviceName(ComNumber(Name));
+    const std::string device = FixedDeviceName(ComNumber(Name).value_or(0));
     if (device.empty() || !SystemPortListed(Sources.SysfsRoot, device))
         return {};
     const fs::path path = fs::path("/dev") / device;
     return WithUsbDescription(path.string(), path, Sources.SysfsRoot);
+}
+
+} // namespace
+
+std::string DescribeComPort(const std::string& Name, const PortListSources& Sources)
+{
+    // Link targets and USB strings are anyone's text: shown, they must not move or
+    // hide what is around them.
+    return PrintableText(DescribeRaw(Name, Sources));
 }
 
 } // namespace serial

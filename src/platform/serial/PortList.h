@@ -19,15 +19,17 @@ struct PortListSources {
 PortListSources SystemPortListSources();
 
 // Empties Value, then appends the COM names of the system's serial devices in COM
-// number order, then the names of the links in their order, each unless a name equal
-// to it without regard to letter case is listed already. Never sorted afterwards;
-// nothing that cannot be read is an error.
+// number order, then the names of the links in their order that ComNumber reads (the
+// ones the dialog can open), each unless one of the same number is listed already.
+// Never sorted afterwards; nothing that cannot be read is an error. Nothing at all
+// while the links directory is one others may change, which refuses every COM name.
 void GetComPortNames(TStringList& Value, const PortListSources& Sources);
 
 // What Name opens, for the user to see: a link's target, or the system device with
 // its USB product and serial number where sysfs has them ("/dev/ttyACM0, u-blox GNSS
 // receiver"), or a network source's name ("tcp://192.168.1.10:10110"). A link wins,
-// as when the port opens. Empty when Name opens nothing.
+// as when the port opens. Empty when Name opens nothing. Printable (PrintableText):
+// control and invisible characters in a target or a USB string come escaped.
 std::string DescribeComPort(const std::string& Name, const PortListSources& Sources);
 
 } // namespace serial

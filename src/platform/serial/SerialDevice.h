@@ -84,7 +84,9 @@ public:
 // resolved through the device namespace; a name or link target "tcp://HOST:PORT" or
 // "udp://[ADDRESS]:PORT" opens a network source. Returns nullptr and sets LastError on
 // failure: ENOENT when there is no such device or host, EBUSY when it is open
-// elsewhere, the connection's or the port's error for a network source.
+// elsewhere, the connection's or the port's error for a network source. Throws
+// UntrustedLinksDirectory (LastError EPERM) for a name refused because others may
+// change the links directory.
 std::unique_ptr<Device> OpenDevice(const std::string& Name);
 
 // The configuration a device named Name has before anyone sets it; false with

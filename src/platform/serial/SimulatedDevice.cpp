@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -56,6 +57,10 @@ public:
     {
         if (Function < SETXOFF || Function > CLRBREAK) {
             SetLastError(EINVAL);
+            return false;
+        }
+        if (!ModemLinesPresent() && (Function == SETDTR || Function == CLRDTR || Function == SETRTS || Function == CLRRTS)) {
+            SetLastError(ENOTTY);
             return false;
         }
         return Apply(SimulatedPort::Operation::EscapeFunction, [&](SimulatedPort::State& s) {
@@ -153,6 +158,11 @@ public:
 
     bool GetModemStatus(std::uint32_t& Status) override
     {
+        Status = 0;
+        if (!ModemLinesPresent()) {
+            SetLastError(ENOTTY);
+            return false;
+        }
         return Apply(SimulatedPort::Operation::GetModemStatus, [&](SimulatedPort::State& s) { Status = s.ModemStatus; });
     }
 
@@ -187,6 +197,12 @@ public:
     }
 
 private:
+    bool ModemLinesPresent() const
+    {
+        std::lock_guard lock(FPort->FMutex);
+        return FPort->FState.ModemLines;
+    }
+
     template <typename Change>
     bool Apply(SimulatedPort::Operation Op, Change&& Do)
     {
@@ -287,8 +303,23 @@ void SimulatedPort::RaiseLineErrors(std::uint32_t Errors)
 
 void SimulatedPort::SetModemStatus(std::uint32_t Status)
 {
+    static constexpr std::pair<std::uint32_t, std::uint32_t> lineEvents[] = {
+        {MS_CTS_ON, EV_CTS}, {MS_DSR_ON, EV_DSR}, {MS_RING_ON, EV_RING}, {MS_RLSD_ON, EV_RLSD}};
     std::lock_guard lock(FMutex);
+    const std::uint32_t changed = Status ^ FState.ModemStatus;
     FState.ModemStatus = Status;
+    for (const auto& [line, event] : lineEvents) {
+        if (changed & line)
+            FState.PendingEvents |= event;
+    }
+    if (changed)
+        WakeLocked();
+}
+
+void SimulatedPort::SetModemLines(bool Present)
+{
+    std::lock_guard lock(FMutex);
+    FState.ModemLines = Present;
 }
 
 void SimulatedPort::SetHoldFlags(std::uint32_t Flags)

@@ -35,6 +35,7 @@ public:
         DeviceControlBlock Block = DefaultDeviceControlBlock();
         int SetStateCount = 0;
         std::uint32_t ModemStatus = 0;    // MS_ bits the far end drives
+        bool ModemLines = true;           // false: a device without any (as a pty)
         bool Dtr = false;
         bool Rts = false;
         bool Break = false;
@@ -66,8 +67,12 @@ public:
     void HoldOutput(bool Held);
     // Line errors for the next status read to report (and clear), without an event.
     void RaiseLineErrors(std::uint32_t Errors);
-    // The far end drives the modem input lines (MS_ bits).
+    // The far end drives the modem input lines (MS_ bits); each line that changes
+    // raises its event (EV_CTS, EV_DSR, EV_RING, EV_RLSD), as a UART reports it.
     void SetModemStatus(std::uint32_t Status);
+    // Whether the device has modem lines at all. Without them, as on a pseudo-terminal,
+    // reading the lines and switching DTR or RTS fail with ENOTTY.
+    void SetModemLines(bool Present);
     // Hold flags (bit 0 CTS .. bit 4 Xoff sent) for status reads to report.
     void SetHoldFlags(std::uint32_t Flags);
 

@@ -16,22 +16,24 @@ fs::path TtyDirectory(const fs::path& SysfsRoot, const std::string& DeviceName)
     return SysfsRoot / "class" / "tty" / DeviceName;
 }
 
-// The first line of a sysfs attribute, without trailing blanks; empty when unreadable.
-// The first line of a sysfs attribute, as a device reports it: without control
-// characters, and short, since it is shown in a list.
+// The first line of a sysfs attribute as the device reports it, without trailing
+// blanks, and short, since it is shown in a list; cut between characters, not inside
+// one.
 std::string ReadAttribute(const fs::path& File)
 {
     constexpr std::size_t longest = 120;
     std::ifstream in(File);
     std::string line;
     std::getline(in, line);
-    std::string text;
-    for (char c : line)
-        if (static_cast<unsigned char>(c) >= ' ' && c != 0x7F && text.size() < longest)
-            text.push_back(c);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+    if (line.size() > longest) {
+        std::size_t end = longest;
+        while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+            --end;
+        line.resize(end);
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
 }
 
 // The USB device a tty hangs off: the nearest directory above the tty's device that

@@ -21,7 +21,8 @@ std::vector<std::string> ListSystemPorts(const std::filesystem::path& SysfsRoot)
 bool SystemPortListed(const std::filesystem::path& SysfsRoot, const std::string& DeviceName);
 
 // The USB product and serial number of a tty ("u-blox GNSS receiver, serial number
-// 0123"), as much of it as sysfs has; empty for a device that is not on USB.
+// 0123"), as much of it as sysfs has and as the device wrote it (PrintableText before
+// showing it); empty for a device that is not on USB.
 std::string UsbDescription(const std::filesystem::path& SysfsRoot, const std::string& DeviceName);
 
 } // namespace serial

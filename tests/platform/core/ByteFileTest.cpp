@@ -9,7 +9,9 @@
 #include <fstream>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -113,6 +115,30 @@ TEST(ByteFile, ReportsAFullDiskAndAClosedFile)
     EXPECT_EQ(file.Size(), -1);
     ASSERT_EQ(file.Open("/dev/full", false), 0);
     EXPECT_EQ(file.Write("x", 1), ENOSPC);
+}
+
+TEST(ByteFile, TellsHowMuchAFullPipeTook)
+{
+    TemporaryDirectory directory;
+    const fs::path path = directory.Path() / "pipe";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ByteFile file;
+    ASSERT_EQ(file.Open(path, false), 0);
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 7 / 5);
+    std::size_t written = block.size() + 1;
+    EXPECT_EQ(file.Write(block.data(), block.size(), &written), EAGAIN);
+    ASSERT_GT(written, 0u);
+    ASSERT_LT(written, block.size());
+    std::string taken(block.size(), '\0');
+    const ssize_t n = read(reader, taken.data(), taken.size());
+    close(reader);
+    EXPECT_EQ(n, static_cast<ssize_t>(written));
+    taken.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    EXPECT_TRUE(taken == block.substr(0, written)) << "the start of the block, once";
 }
 
 } // namespace

@@ -215,6 +215,53 @@ INSTANTIATE_TEST_SUITE_P(Waiters, SharedWaitFor,
                                          SharedWaitCase{{"ThreeOtherThreadsAndTheMainThread"}, 3, true}),
                          testing_support::CaseName());
 
+// Work that takes long runs beside the main thread, which meanwhile serves what other
+// threads hand to it, or waits as its wait hook says.
+TEST(RunAside, OnTheMainThreadRunsTheWorkOnAnotherWhileTheQueueIsServed)
+{
+    std::atomic<bool> workDone{false};
+    bool servedDuringWork = false;
+    LambdaThread handingOver([&](LambdaThread& self) {
+        self.Synchronize([&] { servedDuringWork = !workDone; });
+    });
+    handingOver.Resume();
+    std::thread::id workThread;
+    platform::RunAside([&] {
+        workThread = std::this_thread::get_id();
+        // Done only once the main thread has taken the hand-over: it must serve it now.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!handingOver.Finished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        workDone = true;
+    });
+    handingOver.WaitFor();
+    EXPECT_NE(workThread, std::this_thread::get_id());
+    EXPECT_TRUE(servedDuringWork);
+}
+
+TEST(RunAside, WaitsAsTheWaitHookSaysAndRaisesWhatTheWorkRaised)
+{
+    int waits = 0;
+    platform::SetMainThreadWait([&](const std::function<bool()>& Done) {
+        ++waits;
+        platform::PumpUntil(Done);
+    });
+    EXPECT_THROW(platform::RunAside([] { throw std::runtime_error("failed aside"); }), std::runtime_error);
+    platform::SetMainThreadWait(nullptr);
+    EXPECT_EQ(waits, 1);
+}
+
+TEST(RunAside, ElsewhereRunsTheWorkOnTheCallingThread)
+{
+    bool sameThread = false;
+    std::thread other([&] {
+        const auto caller = std::this_thread::get_id();
+        platform::RunAside([&] { sameThread = std::this_thread::get_id() == caller; });
+    });
+    other.join();
+    EXPECT_TRUE(sameThread);
+}
+
 TEST(ExceptionHandler, ReceivesTheSenderAndTheMessage)
 {
     testing_support::ExceptionRecorder recorder;

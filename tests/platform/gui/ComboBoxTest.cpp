@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,39 @@ TEST_F(ComboBox, ShowsDescriptionsBesideTheEntriesAndAsToolTips)
     const int textWidth = QFontMetrics(list->font()).horizontalAdvance(QString::fromStdString(Box->ItemListText(1)));
     EXPECT_GE(list->viewport()->width(), textWidth) << "the open list is wide enough for the description";
     EXPECT_GE(list->sizeHintForColumn(0), textWidth);
+    Widget()->hidePopup();
+}
+
+TEST_F(ComboBox, ShowsDescriptionsWithControlAndFormatCharactersEscaped)
+{
+    Box->Items().Add("COM7");
+    Box->SetItemDescription(0, "/dev/pts/3\n\x1b[2J\u202Etxt.exe \u00DC-blox");
+    const std::string shown = "/dev/pts/3\\x0A\\x1B[2J\\u202Etxt.exe \u00DC-blox";
+    EXPECT_EQ(Box->ItemDescription(0), shown);
+    EXPECT_EQ(Box->ItemListText(0), "COM7 \u2014 " + shown);
+    EXPECT_EQ(Widget()->itemData(0, Qt::ToolTipRole).toString().toStdString(), "COM7 \u2014 " + shown);
+}
+
+// A link's target can be thousands of characters long: the open list stays on the
+// screen, shows the description's start and end, and the tool tip holds all of it.
+TEST_F(ComboBox, TheOpenListIsNoWiderThanTheScreenAndElidesInTheMiddle)
+{
+    const std::string description = "/dev/serial/by-id/" + std::string(3000, 'x') + "-port0";
+    Box->Items().Add("COM7");
+    Box->Items().Add("COM8");
+    Box->SetItemDescription(0, description);
+    Box->SetItemDescription(1, "/dev/pts/8");
+    Form.Show();
+    Widget()->showPopup();
+    QAbstractItemView* list = Widget()->view();
+    ASSERT_TRUE(list->isVisible());
+    const QRect screen = Widget()->screen()->availableGeometry();
+    EXPECT_LE(list->window()->width(), screen.width());
+    EXPECT_TRUE(screen.contains(list->window()->geometry())) << "on the screen, not beside it";
+    const QModelIndex longest = list->model()->index(0, 0);
+    EXPECT_LE(list->visualRect(longest).width(), list->viewport()->width()) << "elided, not scrolled";
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(Widget()->itemData(0, Qt::ToolTipRole).toString().toStdString(), "COM7 \u2014 " + description);
     Widget()->hidePopup();
 }
 

@@ -73,6 +73,25 @@ TEST_F(PopupMenu, TheRightButtonBringsItUpAndAnItemRunsItsClick)
     EXPECT_EQ(ShownMenu(), nullptr);
 }
 
+// A check mark the user turns over by choosing the item, when the item says so.
+TEST_F(PopupMenu, AutoCheckTurnsTheMarkOverBeforeTheClickRuns)
+{
+    Button->SetPopupMenu(Menu);
+    First->SetAutoCheck(true);
+    First->SetChecked(true);
+    Second->SetChecked(true);
+    std::vector<bool> seen;
+    First->OnClick = [&](TObject*) { seen.push_back(First->Checked()); };
+    Second->OnClick = [&](TObject*) { seen.push_back(Second->Checked()); };
+    UserRightClicks(Button->Widget());
+    Choose(ShownMenu(), First);
+    UserRightClicks(Button->Widget());
+    Choose(ShownMenu(), Second);
+    First->Click();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(First->Action()->isCheckable());
+}
+
 TEST_F(PopupMenu, AControlWithoutOneShowsNone)
 {
     UserRightClicks(Button->Widget());

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 using testing_support::ScopedDeviceDirectory;
@@ -41,14 +43,22 @@ INSTANTIATE_TEST_SUITE_P(Families, FixedNumbers,
                                          FixedNumber{"ttyS01", 0}, FixedNumber{"ttyS", 0},
                                          FixedNumber{"pts/3", 0}, FixedNumber{"ttyUSBx", 0}));
 
-TEST(ComNumber, ReadsComNamesInAnyCase)
+// Exactly the names the pattern "COM%d" writes for a port number, in any letter case.
+TEST(ComNumber, ReadsWhatThePatternWritesForAPortNumber)
 {
-    EXPECT_EQ(serial::ComNumber("COM7"), 7);
-    EXPECT_EQ(serial::ComNumber("com12"), 12);
-    EXPECT_EQ(serial::ComNumber("COM0"), 0);
-    EXPECT_EQ(serial::ComNumber("COM"), 0);
-    EXPECT_EQ(serial::ComNumber("COM7x"), 0);
+    const struct {
+        const char* Name;
+        std::optional<int> Number;
+    } names[] = {{"COM7", 7},      {"com12", 12},         {"cOm3", 3},          {"COM0", 0},
+                 {"COM255", 255},  {"COM256", 256},       {"COM1000000", 1000000}, {"COM2147483647", INT_MAX},
+                 {"COM2147483648", std::nullopt},          {"COM99999999999", std::nullopt},
+                 {"COM", std::nullopt}, {"COM7x", std::nullopt}, {"COM07", std::nullopt}, {"COM00", std::nullopt},
+                 {"COM-1", std::nullopt}, {"COM+7", std::nullopt}, {"COM 7", std::nullopt}, {"LPT1", std::nullopt},
+                 {"COM\u0663", std::nullopt}};
+    for (const auto& name : names)
+        EXPECT_EQ(serial::ComNumber(name.Name), name.Number) << name.Name;
     EXPECT_EQ(serial::FixedDeviceName(129), "");
+    EXPECT_EQ(serial::FixedDeviceName(0), "");
 }
 
 TEST(DeviceNamespace, ALinkNamesItsTargetWhateverTheLetterCase)
@@ -192,13 +202,15 @@ TEST(DeviceNamespace, ListsLinksByComNumber)
     serial::LinkDevice("COM10", "/dev/b");
     serial::LinkDevice("COM2", "/dev/a");
     serial::LinkDevice("GPS", "/dev/c");
+    serial::LinkDevice("COM0", "/dev/d");
     std::ofstream(dir.Path() / "README") << "not a link";
     const auto links = serial::ListDeviceLinks();
-    ASSERT_EQ(links.size(), 3u);
-    EXPECT_EQ(links[0].Name, "COM2");
-    EXPECT_EQ(links[1].Name, "COM10");
-    EXPECT_EQ(links[2].Name, "GPS");
-    EXPECT_EQ(links[1].Target, fs::path("/dev/b"));
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[0].Name, "COM0");
+    EXPECT_EQ(links[1].Name, "COM2");
+    EXPECT_EQ(links[2].Name, "COM10");
+    EXPECT_EQ(links[3].Name, "GPS");
+    EXPECT_EQ(links[2].Target, fs::path("/dev/b"));
 }
 
 TEST(DeviceNamespace, DirectoryFollowsTheEnvironment)

@@ -109,4 +109,19 @@ TEST(LinuxSerialDevice, ModemLineFunctionsFailCleanlyOnAPseudoTerminal)
     EXPECT_EQ(GetLastError(), EINVAL);
 }
 
+TEST(LinuxSerialDevice, APseudoTerminalsMissingModemLinesAreNotLookedAtThoughTheirEventsAreAskedFor)
+{
+    PseudoTerminal pty;
+    auto opened = serial::LinuxSerialDevice::Open(pty.SlavePath());
+    ASSERT_TRUE(opened);
+    serial::LinuxSerialDevice& device = *opened;
+    using Look = serial::LinuxSerialDevice::ModemLineLook;
+    ASSERT_TRUE(device.SetEventMask(EV_RXCHAR));
+    EXPECT_EQ(device.ModemLineWatching(), Look::None);
+    ASSERT_TRUE(device.SetEventMask(EV_RXCHAR | EV_CTS | EV_DSR | EV_RING | EV_RLSD));
+    EXPECT_EQ(device.ModemLineWatching(), Look::None) << "no wait thread and no polling";
+    std::uint32_t status = 0;
+    EXPECT_FALSE(device.GetModemStatus(status));
+}
+
 } // namespace

@@ -234,12 +234,14 @@ TEST_F(PortList, TheUsbDeviceIsNotLookedForAboveTheSysfsRoot)
 
 // The dialog opens "COM" and the number it reads from an entry: a link of any other
 // name would open something other than what its entry says.
-TEST_F(PortList, OnlyLinksNamedComAndANumberAreListed)
+TEST_F(PortList, OnlyLinksNamedComAndAPortNumberAreListed)
 {
-    for (const char* name : {"GPS", "COM", "COM0", "com007", "COM-3", "COM 3", "COM+4", "COM5x", "COM99999999999"})
+    for (const char* name : {"GPS", "COM", "com007", "COM-3", "COM 3", "COM+4", "COM5x", "COM2147483648",
+                             "COM99999999999"})
         Link(name, "/dev/pts/9");
-    Link("com12", "/dev/pts/12");
-    EXPECT_EQ(Listed(), (Names{"com12"}));
+    for (const char* name : {"com12", "COM0", "COM2147483647", "COM1000000"})
+        Link(name, "/dev/pts/12");
+    EXPECT_EQ(Listed(), (Names{"COM0", "com12", "COM1000000", "COM2147483647"}));
 }
 
 TEST_F(PortList, NamesDifferingInCaseDescribeTheLinkTheirNumberOpens)
@@ -251,13 +253,42 @@ TEST_F(PortList, NamesDifferingInCaseDescribeTheLinkTheirNumberOpens)
     EXPECT_EQ(serial::DescribeComPort("Com9", Sources), "/dev/pts/1");
 }
 
-TEST_F(PortList, AUsbProductIsShownWithoutControlCharactersAndNotAtAnyLength)
+// Shown in the list, a newline would split an entry and an escape sequence or a
+// right-to-left override would change what the user reads around it.
+TEST_F(PortList, UsbStringsAreShownWithTheirControlAndFormatCharactersEscapedAndNotAtAnyLength)
 {
-    Sysfs.AddUsb("ttyACM0", "GNSS\x1b[31m receiver\a" + std::string(500, 'x'), "12\t34");
+    Sysfs.AddUsb("ttyACM0", "GNSS\x1b[31m receiver\a\u202E" + std::string(500, 'x'), "12\t34");
     const std::string described = serial::DescribeComPort("COM65", Sources);
-    EXPECT_EQ(described.find_first_of("\x1b\a\t"), std::string::npos) << described;
+    const std::string start = "/dev/ttyACM0, GNSS\\x1B[31m receiver\\x07\\u202Exxx";
+    EXPECT_EQ(described.substr(0, start.size()), start);
     EXPECT_LT(described.size(), 300u);
-    EXPECT_EQ(described.substr(0, 34), "/dev/ttyACM0, GNSS[31m receiverxxx");
+    EXPECT_TRUE(described.ends_with("xxx, serial number 12\\x0934")) << described;
+}
+
+TEST_F(PortList, ALongUsbStringIsCutBetweenCharacters)
+{
+    Sysfs.AddUsb("ttyACM0", std::string(119, 'x') + "\u00DCblox", "");
+    EXPECT_EQ(serial::DescribeComPort("COM65", Sources), "/dev/ttyACM0, " + std::string(119, 'x'));
+}
+
+TEST_F(PortList, LinkTargetsAreShownWithTheirControlAndFormatCharactersEscaped)
+{
+    const struct {
+        const char* Name;
+        std::string Target;
+        std::string Shown;
+    } links[] = {
+        {"COM7", "/dev/pts/3\nCOM8 \u2014 /dev/ttyS0", "/dev/pts/3\\x0ACOM8 \u2014 /dev/ttyS0"},
+        {"COM9", "/dev/\x1b[2K\x1b]0;title\a", "/dev/\\x1B[2K\\x1B]0;title\\x07"},
+        {"COM10", "/dev/\u202Eexe.txt\u2066", "/dev/\\u202Eexe.txt\\u2066"},
+        {"COM11", "tcp://gps\u200F.local:10110", "tcp://gps\\u200F.local:10110"},
+        {"COM12", "/dev/serial/by-id/usb-\u00DC-blox_GNSS", "/dev/serial/by-id/usb-\u00DC-blox_GNSS"},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.Name);
+        Link(link.Name, link.Target);
+        EXPECT_EQ(serial::DescribeComPort(link.Name, Sources), link.Shown);
+    }
 }
 
 TEST(DeviceLinks, AreListedInNameOrderWithoutLinksBeingMade)

@@ -1,0 +1,34 @@
+// The terminal pane's context menu entries for NMEA: the sentence monitor and the
+// field that sends a sentence.
+#include "Unit1.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+void TForm1::CreateNmeaMenu()
+{
+    PopupMenu1->Menu()->addSeparator();
+    NmeaSentences1 = new TMenuItem(PopupMenu1);
+    NmeaSentences1->SetName("NmeaSentences1");
+    NmeaSentences1->SetCaption("NMEA sentences\u2026");
+    NmeaSentences1->OnClick = [this](TObject* Sender) { NmeaSentences1Click(Sender); };
+
+    SendNmea1 = new TMenuItem(PopupMenu1);
+    SendNmea1->SetName("SendNmea1");
+    SendNmea1->SetCaption("Send NMEA\u2026");
+    SendNmea1->OnClick = [this](TObject* Sender) { SendNmea1Click(Sender); };
+    // The shortcut works wherever the focus is in the main window, menu shown or not.
+    SendNmea1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Widget()->addAction(SendNmea1->Action());
+}
+
+void TForm1::NmeaSentences1Click(TObject*)
+{
+    FNmea->ShowMonitor();
+}
+
+void TForm1::SendNmea1Click(TObject*)
+{
+    FNmea->ShowSendField();
+}

@@ -1,0 +1,210 @@
+// OnDeviceGone: a pseudo-terminal whose far side closes, a TCP peer that closes, and
+// queued bytes that keep failing on the simulated device; once per opening, where the
+// port's handlers run, and never while the port closes.
+#include "comm/VaComm.h"
+#include "platform/core/Synchronize.h"
+#include "platform/serial/SerialConstants.h"
+
+#include "CommTestSupport.h"
+#include "LoopbackSockets.h"
+#include "NamedCase.h"
+#include "PseudoTerminal.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+using namespace testing_support;
+
+namespace {
+
+const std::string gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+
+// A far end that the port opens as COM7 and that can go away and come back.
+class FarEnd {
+public:
+    virtual ~FarEnd() = default;
+    // Makes COM7 stand for a new far end, ready for the port to open.
+    virtual void Start(ScopedDeviceDirectory& Devices) = 0;
+    // Once the port has opened it: whatever the far end needs to serve it.
+    virtual void Serve() {}
+    virtual void Send(const std::string& Bytes) = 0;
+    // The far end goes away.
+    virtual void Vanish() = 0;
+};
+
+class PtyFarEnd : public FarEnd {
+public:
+    void Start(ScopedDeviceDirectory& Devices) override
+    {
+        FPty = std::make_unique<PseudoTerminal>();
+        Devices.Link("COM7", FPty->SlavePath());
+    }
+    void Send(const std::string& Bytes) override { FPty->Send(Bytes); }
+    void Vanish() override { FPty->HangUp(); }
+
+private:
+    std::unique_ptr<PseudoTerminal> FPty;
+};
+
+class TcpFarEnd : public FarEnd {
+public:
+    void Start(ScopedDeviceDirectory& Devices) override
+    {
+        FPeer.reset();
+        FServer = std::make_unique<TcpListener>();
+        Devices.Link("COM7", FServer->Url());
+    }
+    void Serve() override { FPeer = std::make_unique<TcpConnection>(FServer->Accept()); }
+    void Send(const std::string& Bytes) override { FPeer->Send(Bytes); }
+    void Vanish() override { FPeer->Close(); }
+
+private:
+    std::unique_ptr<TcpListener> FServer;
+    std::unique_ptr<TcpConnection> FPeer;
+};
+
+struct GoneCase : NamedCase {
+    std::function<std::unique_ptr<FarEnd>()> Make;
+    bool Sync;
+};
+
+class DeviceGone : public testing::TestWithParam<GoneCase> {
+protected:
+    DeviceGone() : Far(GetParam().Make())
+    {
+        Port.SetPortNum(7);
+        Port.SetSyncThreads(GetParam().Sync);
+        Port.InsertClient(&Client.Link);
+        Port.OnDeviceGone = [this](TObject* Sender) {
+            std::lock_guard lock(FMutex);
+            EXPECT_EQ(Sender, &Port);
+            if (GetParam().Sync) {
+                EXPECT_TRUE(platform::IsMainThread()) << "handlers run on the main thread";
+            }
+            DataAtGone = Client.Data();
+            ++Reports;
+        };
+    }
+    ~DeviceGone() override { Port.Close(); }
+
+    int ReportCount()
+    {
+        std::lock_guard lock(FMutex);
+        return Reports;
+    }
+
+    void OpenAndReceive(const std::string& Bytes)
+    {
+        Far->Start(Devices);
+        Port.Open();
+        Far->Serve();
+        Far->Send(Bytes);
+        ASSERT_TRUE(WaitUntil([&] { return Client.Data().ends_with(Bytes); }));
+    }
+
+    ScopedDeviceDirectory Devices;
+    std::unique_ptr<FarEnd> Far;
+    RecordingClient Client;
+    TVaComm Port{nullptr};
+    std::mutex FMutex;
+    int Reports = 0;
+    std::string DataAtGone;
+};
+
+TEST_P(DeviceGone, IsReportedOncePerOpeningAfterWhatCameBefore)
+{
+    OpenAndReceive(gga);
+    Far->Vanish();
+    ASSERT_TRUE(WaitUntil([&] { return ReportCount() == 1; }));
+    {
+        std::lock_guard lock(FMutex);
+        EXPECT_EQ(DataAtGone, gga) << "what came before is delivered first";
+    }
+    // Writes to it fail now; the port has told its news already.
+    EXPECT_TRUE(Port.WriteText("$PTLM,GONE*00\r\n"));
+    EXPECT_TRUE(Port.Active()) << "the port stays open until it is closed";
+    Port.Close();
+    EXPECT_EQ(ReportCount(), 1);
+
+    OpenAndReceive("$GPZDA,again*00\r\n");
+    EXPECT_EQ(ReportCount(), 1) << "a new opening starts quiet";
+    Far->Vanish();
+    EXPECT_TRUE(WaitUntil([&] { return ReportCount() == 2; })) << "and reports its own end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceGone,
+    testing::Values(GoneCase{{"PseudoTerminalOnTheMainThread"}, [] { return std::make_unique<PtyFarEnd>(); }, true},
+                    GoneCase{{"PseudoTerminalOnThePortsThreads"}, [] { return std::make_unique<PtyFarEnd>(); }, false},
+                    GoneCase{{"TcpPeerOnTheMainThread"}, [] { return std::make_unique<TcpFarEnd>(); }, true},
+                    GoneCase{{"TcpPeerOnThePortsThreads"}, [] { return std::make_unique<TcpFarEnd>(); }, false}),
+    CaseName());
+
+// The news is handed to the main thread; if the port is closed before the main thread
+// takes it, it is old news and is dropped.
+TEST(DeviceGoneWhileClosing, IsNotReported)
+{
+    ScopedDeviceDirectory devices;
+    PseudoTerminal pty;
+    devices.Link("COM7", pty.SlavePath());
+    // On the heap: ThreadSanitizer takes locks at a stack address that an earlier
+    // test's other locks had for the same ones.
+    const auto port = std::make_unique<TVaComm>(nullptr);
+    port->SetPortNum(7);
+    int reports = 0;
+    port->OnDeviceGone = [&](TObject*) { ++reports; };
+    port->Open();
+    HandOverCounter handOvers;
+    pty.HangUp();
+    ASSERT_TRUE(handOvers.WaitFor(1)) << "the event thread hands the news over";
+    port->Close(); // runs what was handed over while it waits for the threads
+    EXPECT_EQ(reports, 0);
+}
+
+class FailingWrites : public testing::Test {
+protected:
+    FailingWrites()
+    {
+        // No event thread: only the writes can tell that the device has gone.
+        Port.SetMonitorEvents({});
+        Port.OnDeviceGone = [this](TObject*) { ++Reports; };
+        Port.OnError = [this](TObject*, std::uint32_t Errors) { FailuresSeen += (Errors & CE_IOE) != 0; };
+        Port.Open();
+        Device->Refuse(serial::SimulatedPort::Operation::Write, EIO);
+    }
+    ~FailingWrites() override { Port.Close(); }
+
+    std::shared_ptr<serial::SimulatedPort> Device = serial::SimulatedPort::Create();
+    SimulatedComm Port{Device};
+    int Reports = 0;
+    int FailuresSeen = 0;
+};
+
+TEST_F(FailingWrites, ThatKeepFailingMeanTheDeviceHasGoneOnce)
+{
+    ASSERT_TRUE(Port.WriteText("$PTLM,1*00\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return Reports == 1; }));
+    EXPECT_EQ(FailuresSeen, 1) << "the failing run is reported to OnError once, as before";
+    ASSERT_TRUE(Port.WriteText("$PTLM,2*00\r\n"));
+    const int tries = Device->Snapshot().Writes;
+    ASSERT_TRUE(WaitUntil([&] { return Device->Snapshot().Writes >= tries + 2; }));
+    EXPECT_EQ(Reports, 1);
+}
+
+TEST_F(FailingWrites, ThatRecoverAreNoNews)
+{
+    ASSERT_TRUE(Port.WriteText("$PTLM,1*00\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return FailuresSeen == 1; }));
+    Device->ClearRefusals();
+    ASSERT_TRUE(WaitUntil([&] { return Device->Snapshot().Output == "$PTLM,1*00\r\n"; }));
+    EXPECT_EQ(Reports, 0);
+}
+
+} // namespace
