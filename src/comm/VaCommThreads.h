@@ -35,7 +35,8 @@ private:
     // Holds received data back until the port's gathering interval has passed since
     // the last hand-over, adding what the device reports meanwhile to FEvtMask.
     void GatherReceived(serial::Device& Device);
-    // Waits for the device until Deadline, or until its input queue is full.
+    // Waits for the device until Deadline, or until its input queue is full, another
+    // event than received data comes or the device hangs up.
     void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
     // Tells the port that its device has gone, where its handlers run.
     void NotifyDeviceGone();
@@ -50,8 +51,6 @@ private:
     bool FSync = true;
     // A gathered block goes early at this size: a full input queue, or a whole block.
     std::uint32_t FGatherLimit;
-    // Whether the last interval brought enough to fill the queue in the next one.
-    bool FBrisk = false;
 };
 
 // Polls a port's input queue until a byte waits or the caller gives up (WaitChar).
