@@ -7,6 +7,13 @@
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+// Twenty frames a second: scrolling text still reads smoothly.
+constexpr int StreamFrameTime = 50;
+
+} // namespace
+
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 {
     SetName("Form1");
@@ -110,6 +117,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaTerminal1->SetPopupMenu(PopupMenu1);
     LinePanel1->SetComm(VaComm1);
     FinishLoading();
+
+    // While text streams the pane shows twenty frames a second, and the port hands
+    // over what came at most once such a frame: each frame and each hand-over cost
+    // about the same however much they carry.
+    VaTerminal1->SetStreamFrameTime(StreamFrameTime);
+    VaComm1->SetGatherInterval(VaTerminal1->StreamFrameTime());
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
     FNmea = std::make_unique<NmeaTools>(*this, *VaTerminal1);

@@ -376,6 +376,12 @@ TEST_F(MainWindow, TheTerminalPaneHasItsStoredPlaceAndSettings)
     EXPECT_FALSE(terminal->Paused());
 }
 
+TEST_F(MainWindow, WhileTextStreamsThePortHandsOverOncePerFrameOfThePane)
+{
+    EXPECT_GT(Form->VaTerminal1->StreamFrameTime(), Form->VaTerminal1->FrameTime());
+    EXPECT_EQ(Form->VaComm1->GatherInterval(), Form->VaTerminal1->StreamFrameTime());
+}
+
 TEST_F(MainWindow, TabGoesFromTheTerminalToComSelect)
 {
     Form->Widget()->activateWindow();

@@ -23,10 +23,6 @@
 
 namespace {
 
-// Forty frames a second keep scrolling text smooth; more only cost the X server. A
-// change after a still spell shows at once, one in a stream waits for its frame.
-constexpr int FrameMilliseconds = 25;
-
 TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
 {
     TShiftState shift;
@@ -267,12 +263,12 @@ private:
 };
 
 TCustomControl::TCustomControl(TComponent* AOwner)
-    : TWinControl(AOwner, new ControlWidget), FCaret([this](const QRect& Rect) { UpdateRect(Rect); })
+    : TWinControl(AOwner, new ControlWidget), FCaret([this](const QRect& Rect) { UpdateRegion(Rect, false); })
 {
     static_cast<ControlWidget*>(Widget())->Attach(this);
     FFrameTimer.setSingleShot(true);
     QObject::connect(&FFrameTimer, &QTimer::timeout, [this] { FlushFrame(); });
-    FSinceFrame.start();
+    FClock.start();
 }
 
 TCustomControl::~TCustomControl()
@@ -308,40 +304,54 @@ void TCustomControl::Invalidate()
 
 void TCustomControl::UpdateRect(const QRect& Rect)
 {
+    UpdateRegion(Rect, true);
+}
+
+void TCustomControl::UpdateRegion(const QRect& Rect, bool Change)
+{
     QRegion region(Rect);
     // What the paint under way draws reaches the screen with it.
     if (FInPaint)
         region -= FPaintingRegion;
     if (region.isEmpty())
         return;
+    // A frame handed to the window and not yet painted takes more at no cost.
+    if (FFrameInFlight && Widget()) {
+        Widget()->update(region);
+        return;
+    }
     FPendingRegion += region;
-    RequestFrame();
+    RequestFrame(Change);
 }
 
-void TCustomControl::RequestFrame()
+void TCustomControl::RequestFrame(bool Change)
 {
-    if (FFrameTimer.isActive())
-        return;
-    const qint64 since = FSinceFrame.elapsed();
-    if (since >= FrameMilliseconds)
+    // A change after a still spell shows at once, one in a stream waits for its frame.
+    const int hold = FPacing.Hold(FClock.elapsed(), Change);
+    if (hold <= 0) {
+        FFrameTimer.stop();
         FlushFrame();
-    else
-        FFrameTimer.start(static_cast<int>(FrameMilliseconds - since));
+    } else if (!FFrameTimer.isActive() || FFrameTimer.remainingTime() != hold) {
+        FFrameTimer.start(hold);
+    }
 }
 
 void TCustomControl::FlushFrame()
 {
-    FSinceFrame.restart();
+    FPacing.Framed(FClock.elapsed());
     if (!Widget())
         return;
-    if (!FPendingRegion.isEmpty())
+    if (!FPendingRegion.isEmpty()) {
         Widget()->update(FPendingRegion);
+        FFrameInFlight = true;
+    }
     FPendingRegion = QRegion();
 }
 
 void TCustomControl::PaintEvent(QPainter& Painter, const QRegion& Region)
 {
     FInPaint = true;
+    FFrameInFlight = false;
     FPaintingRegion = Region;
     try {
         if (FPaintPending) {

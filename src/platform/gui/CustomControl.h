@@ -2,6 +2,7 @@
 
 #include "Caret.h"
 #include "Controls.h"
+#include "FramePacing.h"
 #include "Input.h"
 
 #include <QElapsedTimer>
@@ -16,8 +17,8 @@ class ControlWidget;
 
 // A control that paints itself: the window's paint, key, mouse and focus messages
 // arrive at its virtual hooks. It paints opaquely (no background erase), keeps a caret
-// of its own, and hands the screen at most one frame per display refresh while its
-// picture keeps changing.
+// of its own, and hands the screen at most one frame a FrameTime while its picture
+// keeps changing.
 class TCustomControl : public TWinControl {
 public:
     ~TCustomControl() override;
@@ -33,6 +34,13 @@ public:
     bool PaintPending() const noexcept { return FPaintPending; }
 
     TCaret& Caret() noexcept { return FCaret; }
+
+    // The shortest time between two frames, in milliseconds.
+    static constexpr int FrameTime() noexcept { return FramePacing::FrameTime; }
+    // The frame time while changes keep coming faster than frames, until they pause;
+    // 0, the default, keeps FrameTime throughout.
+    int StreamFrameTime() const noexcept { return FPacing.StreamFrameTime(); }
+    void SetStreamFrameTime(int Milliseconds) noexcept { FPacing.SetStreamFrameTime(Milliseconds); }
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
@@ -82,15 +90,20 @@ protected:
 private:
     friend class ControlWidget;
     void PaintEvent(QPainter& Painter, const QRegion& Region);
-    void RequestFrame();
+    // Change: the picture changed, rather than only the caret.
+    void UpdateRegion(const QRect& Rect, bool Change);
+    void RequestFrame(bool Change);
     void FlushFrame();
 
     TCaret FCaret;
     QTimer FFrameTimer;
-    QElapsedTimer FSinceFrame;
+    FramePacing FPacing;
+    QElapsedTimer FClock;
     QRegion FPendingRegion;
     QRegion FPaintingRegion;
     bool FPaintPending = false;
     bool FInPaint = false;
+    // The window was asked to paint a frame and has not painted yet.
+    bool FFrameInFlight = false;
     bool FTabStop = false;
 };
