@@ -1,7 +1,8 @@
 // The receive path: bytes from the far end to a client's HandleData, with the handling
 // on the main thread (as the program runs it) and on the event thread. The far end is
 // the far side of a pseudo-terminal, or a TCP server on the loopback address that the
-// port's COM name stands for: the network figure beside the serial one.
+// port's COM name stands for: the network figure beside the serial one. "gather" is the
+// port's GatherInterval in ms (the main window gathers for 50).
 #include "comm/VaComm.h"
 
 #include "LoopbackSockets.h"
@@ -58,6 +59,7 @@ void BM_ReceivePath(benchmark::State& State)
     TVaComm port(nullptr);
     port.SetPortNum(7);
     port.SetSyncThreads(State.range(0) != 0);
+    port.SetGatherInterval(static_cast<int>(State.range(2)));
     CountingClient client;
     port.InsertClient(&client.Link);
     port.Open();
@@ -79,16 +81,17 @@ void BM_ReceivePath(benchmark::State& State)
 }
 
 BENCHMARK_TEMPLATE(BM_ReceivePath, PseudoTerminalSource)
-    ->ArgNames({"sync", "bytes"})
-    ->Args({1, 1 << 20})
-    ->Args({0, 1 << 20})
+    ->ArgNames({"sync", "bytes", "gather"})
+    ->Args({1, 1 << 20, 0})
+    ->Args({0, 1 << 20, 0})
+    ->Args({1, 1 << 20, 50})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 BENCHMARK_TEMPLATE(BM_ReceivePath, TcpSource)
-    ->ArgNames({"sync", "bytes"})
-    ->Args({1, 1 << 20})
-    ->Args({0, 1 << 20})
+    ->ArgNames({"sync", "bytes", "gather"})
+    ->Args({1, 1 << 20, 0})
+    ->Args({0, 1 << 20, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

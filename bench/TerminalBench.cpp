@@ -1,7 +1,8 @@
-// The terminal: received bytes from HandleData to the drawn picture, with the window's
-// event loop taking its frames as in the program, also with the main window's NMEA
-// tools reading every block; the cost of a trickle of small blocks; a full repaint and
-// a one-line shift.
+// The terminal with a 10,000-line history, as the main window keeps it: received
+// bytes from HandleData to the drawn picture, with the window's event loop taking its
+// frames as in the program, also with the main window's NMEA tools reading every block
+// and below a held or paused view; the cost of a trickle of small blocks; a full
+// repaint and a one-line shift.
 #include "app/NmeaTools.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -18,9 +19,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
+
+#include <sys/resource.h>
 
 using namespace testing_support;
 
@@ -53,14 +57,16 @@ std::string RandomMegabyte()
     return data;
 }
 
-// The main window's pane: 82 x 25 cells of the stored font, shown, with a TTY emulation.
+// The main window's pane: 82 x 25 cells of the stored font and History lines of
+// scroll-back, shown, with a TTY emulation.
 struct Pane {
-    Pane()
+    explicit Pane(int History)
     {
         Form.SetClientSize(734, 365);
         Terminal = new TVaTerminal(&Form);
         Terminal->SetParent(&Form);
         Terminal->SetColumns(82);
+        Terminal->SetScrollBackRows(History);
         TFont font;
         font.SetName("Terminal");
         font.SetHeight(-11);
@@ -84,13 +90,28 @@ struct Pane {
     TVaTTYEmulation* Tty = nullptr;
 };
 
-void Feed(benchmark::State& State, const std::string& Data, bool WithNmeaTools = false)
+// The resident memory's peak so far, in MB.
+double PeakResidentMegabytes()
 {
-    Pane pane;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Args: the block size, the lines of history. Hold puts the view where it stays.
+void Feed(benchmark::State& State, const std::string& Data, const std::function<void(TVaTerminal&)>& Hold = {},
+          bool WithNmeaTools = false)
+{
+    Pane pane(static_cast<int>(State.range(1)));
     std::optional<NmeaTools> tools;
     if (WithNmeaTools) {
         tools.emplace(pane.Form, *pane.Terminal);
         pane.Terminal->OnDataReceived = [&tools](TObject*, PVaData Block, int Count) { tools->DataReceived(Block, Count); };
+    }
+    if (Hold) {
+        pane.Terminal->HandleData(Data.data(), static_cast<int>(Data.size()));
+        Hold(*pane.Terminal);
+        pane.Settle();
     }
     const auto block = static_cast<std::size_t>(State.range(0));
     double cpu = 0;
@@ -105,6 +126,7 @@ void Feed(benchmark::State& State, const std::string& Data, bool WithNmeaTools =
     }
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * Data.size()));
     State.counters["cpu_s_per_MB"] = cpu / (static_cast<double>(State.iterations()) * static_cast<double>(Data.size()) / 1e6);
+    State.counters["peak_rss_MB"] = PeakResidentMegabytes();
 }
 
 void BM_NmeaToPicture(benchmark::State& State)
@@ -115,7 +137,7 @@ void BM_NmeaToPicture(benchmark::State& State)
 // As the main window takes them: the sentence monitor reads each block first.
 void BM_NmeaToPictureWithMonitor(benchmark::State& State)
 {
-    Feed(State, NmeaMegabyte(), true);
+    Feed(State, NmeaMegabyte(), {}, true);
 }
 
 void BM_RandomBytesToPicture(benchmark::State& State)
@@ -123,10 +145,24 @@ void BM_RandomBytesToPicture(benchmark::State& State)
     Feed(State, RandomMegabyte());
 }
 
+// The view scrolled back 100 lines, held there while the data arrive below it.
+void BM_NmeaBelowAHeldView(benchmark::State& State)
+{
+    Feed(State, NmeaMegabyte(), [](TVaTerminal& Terminal) {
+        Terminal.SetAnchorView(true);
+        Terminal.SetViewOffset(100);
+    });
+}
+
+void BM_NmeaWhilePaused(benchmark::State& State)
+{
+    Feed(State, NmeaMegabyte(), [](TVaTerminal& Terminal) { Terminal.SetPaused(true); });
+}
+
 // A 38400-baud receiver: about 38 bytes every 10 ms, one second at a time.
 void BM_TrickleCpu(benchmark::State& State)
 {
-    Pane pane;
+    Pane pane(10000);
     const std::string data = NmeaMegabyte();
     std::size_t at = 0;
     double cpu = 0;
@@ -148,16 +184,17 @@ void BM_TrickleCpu(benchmark::State& State)
 
 void BM_FullRepaint(benchmark::State& State)
 {
-    Pane pane;
+    Pane pane(10000);
     const std::string data = NmeaMegabyte().substr(0, 4096);
     pane.Terminal->HandleData(data.data(), static_cast<int>(data.size()));
     for (auto _ : State)
         pane.Terminal->Paint();
 }
 
+// Arg: the lines of history; a new line must cost the same with any.
 void BM_OneLineShift(benchmark::State& State)
 {
-    Pane pane;
+    Pane pane(static_cast<int>(State.range(0)));
     const std::string data = NmeaMegabyte().substr(0, 4096);
     pane.Terminal->HandleData(data.data(), static_cast<int>(data.size()));
     pane.Settle();
@@ -165,11 +202,22 @@ void BM_OneLineShift(benchmark::State& State)
         pane.Terminal->InsertAndScrollF(1);
 }
 
-BENCHMARK(BM_NmeaToPicture)->ArgName("block")->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NmeaToPictureWithMonitor)->ArgName("block")->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RandomBytesToPicture)->ArgName("block")->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaToPicture)
+    ->ArgNames({"block", "history"})
+    ->Args({64, 10000})
+    ->Args({4096, 250})
+    ->Args({4096, 10000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaToPictureWithMonitor)
+    ->ArgNames({"block", "history"})
+    ->Args({64, 10000})
+    ->Args({4096, 10000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomBytesToPicture)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaBelowAHeldView)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NmeaWhilePaused)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrickleCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OneLineShift)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneLineShift)->ArgName("history")->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

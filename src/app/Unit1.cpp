@@ -1,18 +1,18 @@
 #include "Unit1.h"
 
 #include "Logo.h"
-#include "OpenFailure.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/SystemError.h"
-#include "platform/gui/Application.h"
 
 #include <QIcon>
 #include <QPointer>
 
-#include <exception>
-#include <iostream>
-
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// Twenty frames a second: scrolling text still reads smoothly.
+constexpr int StreamFrameTime = 50;
+
+} // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 {
@@ -90,6 +90,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     CreateContextMenu();
     CreateReconnectItem();
     CreateNmeaMenu();
+    CreatePortMenu();
     CreateLinePanel();
 
     BeginFormLoading();
@@ -117,37 +118,53 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     LinePanel1->SetComm(VaComm1);
     FinishLoading();
 
+    // While text streams the pane shows twenty frames a second, and the port hands
+    // over what came at most once such a frame: each frame and each hand-over cost
+    // about the same however much they carry.
+    VaTerminal1->SetStreamFrameTime(StreamFrameTime);
+    VaComm1->SetGatherInterval(VaTerminal1->StreamFrameTime());
+
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
     FNmea = std::make_unique<NmeaTools>(*this, *VaTerminal1);
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);
     };
     StartPortKeeper();
+    FPortControl = std::make_unique<PortControl>(*VaComm1, *FPortKeeper);
+    CreatePaneView();
 }
 
 TForm1::~TForm1()
 {
-    // The status goes before the base class destroys the terminal that reports to it.
+    // The status and the sign go before the base class destroys the terminal that
+    // reports to them.
     VaTerminal1->OnDataReceived = nullptr;
+    VaTerminal1->OnViewChange = nullptr;
+}
+
+void TForm1::CreatePaneView()
+{
+    VaTerminal1->SetScrollBackRows(10000);
+    VaTerminal1->SetScrollBack(true);
+    VaTerminal1->SetAnchorView(true);
+    VaTerminal1->SetViewKeys(true);
+    ScrollBackSign1 = new ScrollBackSign(*VaTerminal1);
+    VaTerminal1->OnViewChange = [this](TObject*) { ScrollBackSign1->ViewChanged(); };
+    // The stored description leaves 9 pixels right of the pane and 7 below it (734 x 365
+    // around 574 x 350 at 151, 8); the window widens by the scroll bar beside the cells.
+    FPaneGrowth = std::make_unique<PaneGrowth>(*this, *VaTerminal1, 734 - (151 + 574), 365 - (8 + 350));
 }
 
 void TForm1::Button1Click(TObject*)
 {
     // The user chooses now: no device coming back may open the port meanwhile.
-    FPortKeeper->StopReconnecting();
-    if (VaComm1->Active())
-        VaComm1->Close();
+    FPortControl->Close();
     const QPointer<QWidget> window = Widget();
-    VaConfigDialog1->Execute();
+    const TModalResult result = VaConfigDialog1->Execute();
     // The window may have been closed for good while the dialog was open.
     if (!window)
         return;
-    try {
-        VaComm1->Open();
-    } catch (...) {
-        // The box only says that it failed; the reason goes to standard error.
-        const int error = GetLastError();
-        ReportOpenFailure(std::cerr, VaComm1->GetDevicePath(), ExceptionMessage(std::current_exception()), error);
-        Application->MessageBox("Could not open COM-Port", "Error", MB_OK);
-    }
+    if (result == mrOk)
+        RememberDialogChoice();
+    FPortControl->Open();
 }

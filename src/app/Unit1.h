@@ -3,7 +3,11 @@
 #include "CaptureStatus.h"
 #include "GraphicControlView.h"
 #include "NmeaTools.h"
+#include "PaneGrowth.h"
+#include "PortControl.h"
 #include "PortKeeper.h"
+#include "ScrollBackSign.h"
+#include "SettingsFile.h"
 #include "comm/VaComm.h"
 #include "comm/VaLinePanel.h"
 #include "dialogs/VaConfigDialog.h"
@@ -15,6 +19,9 @@
 #include "platform/gui/SaveDialog.h"
 
 #include <memory>
+#include <string>
+
+struct CommandLine;
 
 // The main window: heading, logo, maker's notice, the "COM Select" button, the
 // terminal pane, the serial port and its configuration dialog.
@@ -37,7 +44,11 @@ public:
     TMenuItem* CaptureToFile1 = nullptr;
     TMenuItem* StopCapture1 = nullptr;
     TMenuItem* ClearScreen1 = nullptr;
+    TMenuItem* ClosePort1 = nullptr;
+    // Checkable: whether the remembered port opens at start.
+    TMenuItem* OpenAtStart1 = nullptr;
     TMenuItem* ReconnectAutomatically1 = nullptr;
+    TMenuItem* Pause1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
@@ -56,6 +67,9 @@ public:
     void CaptureToFile1Click(TObject* Sender);
     void StopCapture1Click(TObject* Sender);
     void ClearScreen1Click(TObject* Sender);
+    void Pause1Click(TObject* Sender);
+    void ClosePort1Click(TObject* Sender);
+    void OpenAtStart1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
     void NmeaSentences1Click(TObject* Sender);
     void SendNmea1Click(TObject* Sender);
@@ -65,22 +79,48 @@ public:
     // The line panel's context menu (Unit1LinePanel.cpp).
     void ResetCounters1Click(TObject* Sender);
 
+    // Remembers the port's settings in Settings from now on: the port takes what it
+    // holds at once, and each OK in the dialog is kept there. Without a call nothing
+    // is read or kept (Unit1Port.cpp).
+    void UseSettings(std::unique_ptr<SettingsFile> Settings);
+    // What the command line asks, over the remembered settings: once the window shows,
+    // the capture starts and the port opens (with a PORT, or when it opens at start).
+    void StartWith(const CommandLine& Line);
+
     // Reopening the port when its device comes back (Unit1Reconnect.cpp).
     void ReconnectAutomatically1Click(TObject* Sender);
     void VaTerminal1KeyPress(TObject* Sender, char16_t& Key);
     PortKeeper& Keeper() noexcept { return *FPortKeeper; }
 
+    // The sign over the pane while its view is held; the pane owns it.
+    ScrollBackSign* ScrollBackSign1 = nullptr;
+
 private:
     void CreateContextMenu();
+    // A new last item of the pane's context menu that calls Click.
+    TMenuItem* AddPaneMenuItem(const char* Name, const char* Caption, void (TForm1::*Click)(TObject*));
     void CreateNmeaMenu();
     void CreateLinePanel();
     void CreateReconnectItem();
     void StartPortKeeper();
     void PortStateChanged(PortKeeper::State State);
+    // Scroll-back, pause and growth with the window, beyond the stored description.
+    void CreatePaneView();
+    // "Close port" and "Open the port at start" (Unit1Port.cpp).
+    void CreatePortMenu();
+    // Capture into File from now on, replacing it or adding to it; raises when the
+    // file cannot be opened, with capture off and the name kept.
+    void StartCapture(const std::string& File, bool Append);
+    // After OK in the dialog: the port is the COM name it chose; the settings file
+    // keeps it all.
+    void RememberDialogChoice();
 
     std::unique_ptr<CaptureStatus> FCaptureStatus;
     std::unique_ptr<NmeaTools> FNmea;
     std::unique_ptr<PortKeeper> FPortKeeper;
+    std::unique_ptr<PaneGrowth> FPaneGrowth;
+    std::unique_ptr<PortControl> FPortControl;
+    std::unique_ptr<SettingsFile> FSettings;
 };
 
 extern TForm1* Form1;

@@ -3,7 +3,6 @@
 #include "Unit1.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QMenu>
 
 void TForm1::CreateNmeaMenu()
@@ -11,15 +10,15 @@ void TForm1::CreateNmeaMenu()
     PopupMenu1->Menu()->addSeparator();
     NmeaSentences1 = new TMenuItem(PopupMenu1);
     NmeaSentences1->SetName("NmeaSentences1");
-    NmeaSentences1->SetCaption("NMEA sentences\u2026");
+    NmeaSentences1->SetCaption("&NMEA sentences\u2026");
     NmeaSentences1->OnClick = [this](TObject* Sender) { NmeaSentences1Click(Sender); };
 
     SendNmea1 = new TMenuItem(PopupMenu1);
     SendNmea1->SetName("SendNmea1");
-    SendNmea1->SetCaption("Send NMEA\u2026");
+    SendNmea1->SetCaption("S&end NMEA\u2026");
     SendNmea1->OnClick = [this](TObject* Sender) { SendNmea1Click(Sender); };
     // The shortcut works wherever the focus is in the main window, menu shown or not.
-    SendNmea1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SendNmea1->SetShortCut(ShortCut('S', TShiftState().Include(ssCtrl).Include(ssShift)));
     Widget()->addAction(SendNmea1->Action());
 }
 

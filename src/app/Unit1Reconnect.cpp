@@ -8,7 +8,7 @@ void TForm1::CreateReconnectItem()
 {
     ReconnectAutomatically1 = new TMenuItem(PopupMenu1);
     ReconnectAutomatically1->SetName("ReconnectAutomatically1");
-    ReconnectAutomatically1->SetCaption("Reconnect automatically");
+    ReconnectAutomatically1->SetCaption("&Reconnect automatically");
     ReconnectAutomatically1->SetAutoCheck(true);
     ReconnectAutomatically1->SetChecked(true);
     ReconnectAutomatically1->OnClick = [this](TObject* Sender) { ReconnectAutomatically1Click(Sender); };
@@ -24,6 +24,8 @@ void TForm1::StartPortKeeper()
 void TForm1::ReconnectAutomatically1Click(TObject*)
 {
     FPortKeeper->SetReconnecting(ReconnectAutomatically1->Checked());
+    if (FSettings)
+        FSettings->WriteReconnect(ReconnectAutomatically1->Checked());
 }
 
 void TForm1::VaTerminal1KeyPress(TObject*, char16_t& Key)

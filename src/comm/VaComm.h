@@ -149,6 +149,12 @@ public:
     // Read when the threads are created: a change takes effect at the next Open.
     bool SyncThreads() const noexcept { return FSyncThreads; }
     void SetSyncThreads(bool Value) noexcept { FSyncThreads = Value; }
+    // Received data reach the clients or OnRxChar at most once per this many
+    // milliseconds, gathered into one block; data after a quiet spell (no hand-over
+    // within the interval) go at once. 0, the default, hands over every arrival as it
+    // comes. Takes effect at once, on an open port too; below 0 counts as 0.
+    int GatherInterval() const noexcept { return FGatherInterval; }
+    void SetGatherInterval(int Milliseconds) noexcept { FGatherInterval = Milliseconds > 0 ? Milliseconds : 0; }
     std::string Version() const;
     void SetVersion(const std::string&) noexcept {}
 
@@ -314,6 +320,7 @@ private:
     bool FUpdateDCB = true;
     std::int32_t FUserBaudrate = 0;
     bool FSyncThreads = true;
+    std::atomic<int> FGatherInterval{0};
 };
 
 // A client's link to a port: the client owns it and attaches it with InsertClient.

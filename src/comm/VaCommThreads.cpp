@@ -7,10 +7,12 @@
 #include "platform/core/SystemError.h"
 #include "platform/serial/SerialConstants.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
-TVaCommEventThread::TVaCommEventThread(TVaCustomComm* AOwner) : FOwner(AOwner)
+TVaCommEventThread::TVaCommEventThread(TVaCustomComm* AOwner)
+    : FOwner(AOwner), FGatherLimit(std::min<std::uint32_t>(AOwner->Buffers()->ReadSize(), VaDataSize))
 {
     SetThreadName("VaCommEvent");
 }
@@ -37,6 +39,8 @@ void TVaCommEventThread::Execute()
             continue;
         }
         FEvtMask = mask;
+        if (FEvtMask & EV_RXCHAR)
+            GatherReceived(*device);
         if (Terminated() || FEvtMask == 0)
             continue;
         if (FSync)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventOrDeadline.h"
 #include "VaCommBuffer.h"
 #include "VaObjects.h"
 #include "VaUtils.h"
@@ -7,6 +8,7 @@
 #include "platform/core/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -30,13 +32,25 @@ protected:
 private:
     // Hands one event mask to the port: display, received data, then the events.
     void ProcessEvent();
+    // Holds received data back until the port's gathering interval has passed since
+    // the last hand-over, adding what the device reports meanwhile to FEvtMask.
+    void GatherReceived(serial::Device& Device);
+    // Waits for the device until Deadline, or until its input queue is full, another
+    // event than received data comes or the device hangs up.
+    void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
     // Tells the port that its device has gone, where its handlers run.
     void NotifyDeviceGone();
 
     std::uint32_t FEvtMask = 0;
     TVaWaitEvent FEvent;
+    // Ends a gathering wait at its deadline, or at once when FEvent is set.
+    EventOrDeadline FGatherEnd{FEvent};
+    // When received data were last handed over, while the port gathers.
+    std::chrono::steady_clock::time_point FLastHandOver = std::chrono::steady_clock::time_point::min();
     TVaCustomComm* FOwner;
     bool FSync = true;
+    // A gathered block goes early at this size: a full input queue, or a whole block.
+    std::uint32_t FGatherLimit;
 };
 
 // Polls a port's input queue until a byte waits or the caller gives up (WaitChar).

@@ -10,13 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
-
-// Index = ordinal of TVaBaudrate.
-constexpr std::array<const char*, 16> baudRates{"user",  "110",   "300",   "600",    "1200",   "2400",
-                                               "4800",  "9600",  "14400", "19200",  "38400",  "56000",
-                                               "57600", "115200", "128000", "256000"};
 
 // What each entry of the flow-control group sets; index = entry.
 struct FlowSetting {
@@ -68,9 +64,12 @@ void ShowPorts(TComboBox& Ports, const TVaComm& Port)
     TStringList names;
     Port.GetComPortNames(&names);
     Ports.Items().Assign(names);
-    const serial::PortListSources sources = serial::SystemPortListSources();
+    std::vector<std::string> entries;
     for (int i = 0; i < names.Count(); ++i)
-        Ports.SetItemDescription(i, serial::DescribeComPort(names[i], sources));
+        entries.push_back(names[i]);
+    const std::vector<std::string> descriptions = serial::DescribeComPorts(entries, serial::SystemPortListSources());
+    for (int i = 0; i < names.Count(); ++i)
+        Ports.SetItemDescription(i, descriptions[static_cast<std::size_t>(i)]);
     const int index = Ports.Items().IndexOf("COM" + std::to_string(Port.PortNum()));
     Ports.SetItemIndex(index >= 0 ? index : 0);
 }
@@ -79,7 +78,7 @@ void ShowSettings(TVaConfigForm& Form, const TVaComm& Port)
 {
     ShowPorts(*Form.COMPORTS, Port);
     Form.BAUDRATES->Items().Clear();
-    for (const char* rate : baudRates)
+    for (const char* rate : BaudRateEntries())
         Form.BAUDRATES->Items().Add(rate);
     Form.BAUDRATES->SetItemIndex(Port.Baudrate());
     Form.STOPBITS->SetItemIndex(Port.Stopbits());
@@ -117,6 +116,14 @@ void WriteSettings(const TVaConfigForm& Form, TVaComm& Port)
 }
 
 } // namespace
+
+const std::array<const char*, 16>& BaudRateEntries() noexcept
+{
+    static constexpr std::array<const char*, 16> entries{"user",  "110",   "300",   "600",    "1200",   "2400",
+                                                        "4800",  "9600",  "14400", "19200",  "38400",  "56000",
+                                                        "57600", "115200", "128000", "256000"};
+    return entries;
+}
 
 TVaConfigDialog::TVaConfigDialog(TComponent* AOwner) : TComponent(AOwner) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "comm/VaComm.h"
@@ -55,3 +56,7 @@ private:
     // False once the component is gone: a dialog it showed may still be returning.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
+
+// The entries of the dialog's baud-rate list ("user", "110", ... "256000"); the index
+// of an entry is the ordinal of the TVaBaudrate it stands for.
+const std::array<const char*, 16>& BaudRateEntries() noexcept;

@@ -14,18 +14,18 @@ CaptureWriter::CaptureWriter()
 
 int CaptureWriter::Open(const std::string& Path, bool Append) noexcept
 {
-    Close();
+    static_cast<void>(Close());
     FWritten = 0;
     return FFile.Open(Path, Append);
 }
 
-void CaptureWriter::Close() noexcept
+std::size_t CaptureWriter::Close() noexcept
 {
-    if (Waiting() > 0)
-        HandOverBeforeClosing();
+    const std::size_t lost = Waiting() > 0 ? HandOverBeforeClosing() : 0;
     StopWaiting();
     FWritable.reset();
     FFile.Close();
+    return lost;
 }
 
 int CaptureWriter::Write(const char* Data, std::size_t Count)
@@ -106,19 +106,20 @@ void CaptureWriter::Fail(int Error)
         OnFailure(Error);
 }
 
-void CaptureWriter::HandOverBeforeClosing() noexcept
+std::size_t CaptureWriter::HandOverBeforeClosing() noexcept
 {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(std::max(FPatience.remainingTime(), 0));
     while (Waiting() > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0)
-            return;
+            break;
         pollfd writable{FFile.Handle(), POLLOUT, 0};
         if (::poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR)
-            return;
+            break;
         const int error = WriteWaiting();
         if (error != 0 && error != EAGAIN)
-            return;
+            break;
     }
+    return Waiting();
 }

@@ -22,14 +22,16 @@ public:
     static constexpr int PatienceMs = 1000;
 
     CaptureWriter();
-    ~CaptureWriter() { Close(); }
+    ~CaptureWriter() { static_cast<void>(Close()); }
     CaptureWriter(const CaptureWriter&) = delete;
     CaptureWriter& operator=(const CaptureWriter&) = delete;
 
-    // As ByteFile::Open; the count of written bytes starts again at 0.
+    // As ByteFile::Open; the count of written bytes starts again at 0. Close an open
+    // file first: what its reader left behind is lost here without a word.
     int Open(const std::string& Path, bool Append) noexcept;
-    // Gives the bytes still waiting what is left of the reader's second, then closes.
-    void Close() noexcept;
+    // Gives the bytes still waiting what is left of the reader's second, then closes;
+    // the count of those the reader did not take, which are lost.
+    std::size_t Close() noexcept;
     bool IsOpen() const noexcept { return FFile.IsOpen(); }
 
     // Writes a block, or queues it behind the bytes still waiting; the system's error
@@ -52,7 +54,8 @@ private:
     void StopWaiting() noexcept;
     void ReaderMadeRoom();
     void Fail(int Error);
-    void HandOverBeforeClosing() noexcept;
+    // The waiting bytes the reader did not take in what is left of its second.
+    std::size_t HandOverBeforeClosing() noexcept;
 
     ByteFile FFile;
     std::int64_t FWritten = 0;

@@ -137,6 +137,11 @@ bool TVaTerminal::WriteText(const std::string& s)
 
 void TVaTerminal::KeyDown(std::uint16_t& Key, TShiftState Shift)
 {
+    // The view's keys are the view's alone.
+    if (FViewKeys && ViewKey(Key, Shift)) {
+        Key = 0;
+        return;
+    }
     TCustomControl::KeyDown(Key, Shift);
     if (Key != 0 && FEmulation)
         FEmulation->KeyDown(Key, Shift);
@@ -147,6 +152,9 @@ void TVaTerminal::KeyPress(char16_t& Key)
     TCustomControl::KeyPress(Key);
     if (!FEmulation || Key == 0)
         return;
+    // What the user types belongs with the newest lines.
+    if (FAnchorView && !FPaused && FScrollPos > 0)
+        SetViewOffset(0);
     if (FLocalEcho)
         AddControlText(std::u16string_view(&Key, 1), FLocalEchoColor, FColor);
     FEmulation->KeyPress(Key);

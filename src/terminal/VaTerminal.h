@@ -104,6 +104,46 @@ public:
 
     TDataReceivedEvent OnDataReceived;
 
+    // The view into the history, beyond the scroll bar (VaTerminalScrollBack.cpp).
+    // The features that change how the view behaves are off until switched on.
+    //
+    // Lines between the newest line and the view's bottom row: 0 shows the newest
+    // lines, ScrollBackRows the oldest.
+    int ViewOffset() const noexcept { return FScrollPos; }
+    // Moves the view so that its bottom row shows logical line Offset, kept within
+    // 0 .. ScrollBackRows, as the scroll bar would.
+    void SetViewOffset(int Offset);
+    // While the view is scrolled back, arriving lines leave it on the lines it shows
+    // (instead of keeping its distance from the newest line), and typing a character
+    // brings the newest lines back. Writing Rows or ScrollBackRows keeps it there too.
+    bool AnchorView() const noexcept { return FAnchorView; }
+    void SetAnchorView(bool Value);
+    // The view stays on the lines it shows and draws nothing that arrives; data still
+    // reach the buffer, the capture file and OnDataReceived. Writing False shows the
+    // newest lines.
+    bool Paused() const noexcept { return FPaused; }
+    void SetPaused(bool Value);
+    // Whether the view stays on its lines while data arrive: paused, or scrolled back
+    // with AnchorView.
+    bool ViewHeld() const noexcept { return FPaused || (FAnchorView && FScrollPos > 0); }
+    // The lines that have arrived below a held view since it was last at the newest
+    // lines; 0 while it is not held.
+    int LinesBelow() const noexcept { return ViewHeld() ? FLinesBelow : 0; }
+    // The wheel (three lines a notch), Shift+PgUp, Shift+PgDn, Shift+Home and
+    // Shift+End move the view and the Pause key pauses and resumes. Their presses then
+    // reach neither OnKeyDown, OnKeyPress nor the emulation.
+    bool ViewKeys() const noexcept { return FViewKeys; }
+    void SetViewKeys(bool Value) noexcept { FViewKeys = Value; }
+    // Told after ViewOffset, Paused or LinesBelow changed; a stream of arriving lines
+    // tells it once per received block.
+    TNotifyEvent OnViewChange;
+
+    // The control-pixel rectangle of the cell at Column of logical line Line; outside
+    // the text area for a line the view does not show.
+    QRect CellRect(int Column, int Line) const;
+    // Draws the whole view anew at the next frame.
+    void InvalidateView() { InvalidateAll(); }
+
     // What the drawing works with, for tests and diagnostics.
     TVaTerminalBuffer& Buffer() noexcept { return *FBuffer; }
     TVaTerminalBuffer& OldBuffer() noexcept { return *FOldBuffer; }
@@ -127,6 +167,8 @@ protected:
     void KeyPress(char16_t& Key) override;
     void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y) override;
+    QPoint ContextPopupPoint() const override;
     void WMSetFocus() override;
     void WMKillFocus() override;
     unsigned WMGetDlgCode() override;
@@ -136,6 +178,9 @@ private:
     // Writes a block to the capture file; what goes wrong is reported the first time only.
     void CaptureData(PVaData Data, int Count);
     void CaptureFailed(const char* Action, int Error);
+    // Closes the capture file; the bytes its reader left behind are reported later.
+    void CloseCapture();
+    void ReportCaptureFaultLater(const std::exception_ptr& Fault);
     void ReportCaptureFault(const std::exception_ptr& Fault);
 
     // Text engine.
@@ -156,9 +201,11 @@ private:
     void OutputRun();
     void ScrollDisplay(int n);
     // Brings the picture up to the buffer after a text output that added Lines new
-    // lines: one shift and the changed cells, or one full repaint.
+    // lines: one shift and the changed cells, or one full repaint; nothing while paused.
     void DrawTextOutput(int Lines);
-    void DrawChangedRows(int Shift);
+    // Draws the changed cells of the rows in view from logical line From up, each
+    // compared with line Y - Shift of what was drawn.
+    void DrawChangedRows(int From, int Shift);
     void CopyToControl(const QRect& Rect);
     QRect RowRect(int Y) const;
     // Records what was drawn: the screen lines, and the history lines in view.
@@ -191,6 +238,19 @@ private:
     void UpdateWidth();
     void TerminalCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
     void ScrollBarScroll(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
+
+    // Scroll-back beyond the scroll bar.
+    // Lines new lines arrived: a held view stays on its lines while the history keeps
+    // them. Returns by how many lines the view moves up with the text.
+    int FollowNewLines(int Lines);
+    // A held view keeps its place across a change of Rows or ScrollBackRows.
+    void KeepHeldView(int Offset);
+    void SetScrollBarToView();
+    // The view reached the newest lines, or moved: counts and tells.
+    void ViewMoved();
+    void ViewChanged();
+    // Acts on a key of the view; false for any other key.
+    bool ViewKey(std::uint16_t Key, TShiftState Shift);
 
     int FBorderWidth = 0;
     bool FPainted = false;
@@ -238,6 +298,13 @@ private:
     // silently until it is switched off or given a new file.
     int FCaptureOpenError = 0;
     bool FCaptureFailed = false;
+
+    bool FAnchorView = false;
+    bool FPaused = false;
+    bool FViewKeys = false;
+    int FLinesBelow = 0;
+    // What a fine-stepped wheel has turned short of a line.
+    int FWheelRest = 0;
 
     // A text output in progress counts its new lines instead of drawing each.
     bool FInTextOutput = false;

@@ -25,11 +25,21 @@ TVaTerminalBuffer::TVaTerminalBuffer(TVaTerminal* AOwner, int AWidth, int AHeigh
     FModified = true;
 }
 
+// New lines hold no cells yet, which reads as zero cells.
 void TVaTerminalBuffer::Resize(int AWidth, int AHeight)
 {
     FBuf.resize(static_cast<std::size_t>(AHeight));
     for (TVaTerminalLine& line : FBuf)
-        line.resize(static_cast<std::size_t>(AWidth));
+        if (!line.empty())
+            line.resize(static_cast<std::size_t>(AWidth));
+}
+
+TVaTerminalLine& TVaTerminalBuffer::Written(int Index)
+{
+    TVaTerminalLine& line = FBuf[static_cast<std::size_t>(Index)];
+    if (line.empty())
+        line.resize(static_cast<std::size_t>(FWidth));
+    return line;
 }
 
 TVaTerminalChar TVaTerminalBuffer::BlankCell() const
@@ -39,7 +49,7 @@ TVaTerminalChar TVaTerminalBuffer::BlankCell() const
 
 void TVaTerminalBuffer::Blank(TVaTerminalLine& Line) const
 {
-    std::fill(Line.begin(), Line.end(), BlankCell());
+    Line.assign(static_cast<std::size_t>(FWidth), BlankCell());
 }
 
 void TVaTerminalBuffer::InsertLineAndScroll()
@@ -47,6 +57,7 @@ void TVaTerminalBuffer::InsertLineAndScroll()
     FModified = true;
     Blank(FBuf[static_cast<std::size_t>((FWinPos + 1) % FHeight)]);
     ++FWinPos;
+    ++FLinesAdded;
     if (FWinPos >= 3 * FHeight)
         FWinPos = FHeight + FWinPos % FHeight;
 }
@@ -70,8 +81,10 @@ void TVaTerminalBuffer::AdjustWidth(int Value)
     if (Value == FWidth)
         return;
     const TVaTerminalChar blank = BlankCell();
-    for (TVaTerminalLine& line : FBuf)
+    for (TVaTerminalLine& line : FBuf) {
+        line.resize(static_cast<std::size_t>(FWidth));
         line.resize(static_cast<std::size_t>(Value), blank);
+    }
     FWidth = Value;
 }
 
@@ -82,17 +95,17 @@ void TVaTerminalBuffer::AdjustHeight(int Value)
     if (Value == height)
         return;
     const int newest = FWinPos % height;
-    const int top = (FWinPos - FOwner->Rows() + 1) % height;
+    // The lines move: what Assign copied last is no longer where it was.
+    FCopied.clear();
     if (Value > height) {
         TVaTerminalLine blank(static_cast<std::size_t>(FWidth), BlankCell());
         FBuf.resize(static_cast<std::size_t>(Value), blank);
-        // When the screen wraps round the ring's end, the lines behind the newest one
-        // move up so that the new blank lines become the oldest.
-        if (newest < top) {
-            const int shift = Value - height;
-            for (int j = height - 1; j > newest; --j)
-                std::swap(FBuf[static_cast<std::size_t>(j)], FBuf[static_cast<std::size_t>(j + shift)]);
-        }
+        // The lines behind the newest one move up so that the new blank lines become
+        // the oldest, whether or not the screen wraps round the ring's end: left in
+        // place they would open a gap of blank lines inside the history.
+        const int shift = Value - height;
+        for (int j = height - 1; j > newest; --j)
+            std::swap(FBuf[static_cast<std::size_t>(j)], FBuf[static_cast<std::size_t>(j + shift)]);
         FWinPos = Value + newest;
     } else {
         TVaTerminalLineArray ring(static_cast<std::size_t>(Value));
@@ -104,7 +117,7 @@ void TVaTerminalBuffer::AdjustHeight(int Value)
     FHeight = Value;
 }
 
-void TVaTerminalBuffer::Assign(const TVaTerminalBuffer& Value)
+void TVaTerminalBuffer::Assign(const TVaTerminalBuffer& Value, int ViewFrom, int ViewTo)
 {
     if (Value.FHeight != FHeight || Value.FWidth != FWidth)
         Resize(Value.FWidth, Value.FHeight);
@@ -113,11 +126,38 @@ void TVaTerminalBuffer::Assign(const TVaTerminalBuffer& Value)
     FOwner = Value.FOwner;
     FWinPos = Value.FWinPos;
     FModified = Value.FModified;
+    FLinesAdded = Value.FLinesAdded;
+    FCopying.clear();
     const int rows = std::min(FOwner->Rows(), FHeight);
-    for (int y = 0; y < rows; ++y) {
-        const auto index = static_cast<std::size_t>(PhysicalIndex(y));
-        std::copy(Value.FBuf[index].begin(), Value.FBuf[index].end(), FBuf[index].begin());
+    for (int y = 0; y < rows; ++y)
+        CopyLine(Value, y);
+    for (int y = std::max(ViewFrom, rows); y < std::min(ViewTo, FHeight); ++y)
+        CopyLine(Value, y);
+    std::sort(FCopying.begin(), FCopying.end());
+    for (int index : FCopied)
+        if (index < FHeight && !std::binary_search(FCopying.begin(), FCopying.end(), index)) {
+            // Its memory serves the next line copied, up to one pass's worth.
+            TVaTerminalLine& line = FBuf[static_cast<std::size_t>(index)];
+            if (FSpare.size() < FCopying.size())
+                FSpare.emplace_back().swap(line);
+            else
+                TVaTerminalLine().swap(line);
+        }
+    std::swap(FCopied, FCopying);
+}
+
+// A copy as one block; the line stays this buffer's own array.
+void TVaTerminalBuffer::CopyLine(const TVaTerminalBuffer& Value, int Y)
+{
+    const int index = PhysicalIndex(Y);
+    const TVaTerminalLine& source = Value.FBuf[static_cast<std::size_t>(index)];
+    TVaTerminalLine& line = FBuf[static_cast<std::size_t>(index)];
+    if (line.empty() && !FSpare.empty()) {
+        line.swap(FSpare.back());
+        FSpare.pop_back();
     }
+    line.assign(source.begin(), source.end());
+    FCopying.push_back(index);
 }
 
 TVaTerminalLine& TVaTerminalBuffer::GetLine(int Y)
@@ -125,21 +165,37 @@ TVaTerminalLine& TVaTerminalBuffer::GetLine(int Y)
     FModified = true;
     if (Y < 0 || Y >= FHeight)
         throw ERangeError(LineOutOfRange);
-    return FBuf[static_cast<std::size_t>(PhysicalIndex(Y))];
+    return Written(PhysicalIndex(Y));
 }
 
-const TVaTerminalChar& TVaTerminalBuffer::Cell(int X, int Y) const
+const TVaTerminalLine* TVaTerminalBuffer::StoredLine(int Y) const
+{
+    if (Y < 0 || Y >= FHeight)
+        return nullptr;
+    const TVaTerminalLine& line = FBuf[static_cast<std::size_t>(PhysicalIndex(Y))];
+    return line.empty() ? nullptr : &line;
+}
+
+void TVaTerminalBuffer::CheckCell(int X, int Y) const
 {
     if (Y < 0 || Y >= FHeight)
         throw ERangeError(CellLineOutOfRange);
     if (X < 0 || X >= FWidth)
         throw ERangeError(CellColumnOutOfRange);
-    return FBuf[static_cast<std::size_t>(PhysicalIndex(Y))][static_cast<std::size_t>(X)];
+}
+
+const TVaTerminalChar& TVaTerminalBuffer::Cell(int X, int Y) const
+{
+    static const TVaTerminalChar zero{};
+    CheckCell(X, Y);
+    const TVaTerminalLine& line = FBuf[static_cast<std::size_t>(PhysicalIndex(Y))];
+    return line.empty() ? zero : line[static_cast<std::size_t>(X)];
 }
 
 TVaTerminalChar& TVaTerminalBuffer::Cell(int X, int Y)
 {
-    return const_cast<TVaTerminalChar&>(std::as_const(*this).Cell(X, Y));
+    CheckCell(X, Y);
+    return Written(PhysicalIndex(Y))[static_cast<std::size_t>(X)];
 }
 
 TColor TVaTerminalBuffer::GetFCol(int X, int Y) const

@@ -13,6 +13,13 @@ EInOutError CaptureError(const char* Action, const std::string& Path, int Code)
     return EInOutError(std::string("Cannot ") + Action + " capture file \"" + Path + "\": " + SysErrorMessage(Code), Code);
 }
 
+EInOutError LeftBehindError(std::size_t Count, const std::string& Path)
+{
+    return EInOutError(std::to_string(Count) + " bytes were not written to capture file \"" + Path +
+                           "\": its reader fell behind",
+                       EAGAIN);
+}
+
 } // namespace
 
 void TVaTerminal::SetCapture(bool Value)
@@ -30,7 +37,7 @@ void TVaTerminal::SetCapture(bool Value)
         // it has read the name.
         FCaptureOpenError = FFileCapt.Open(FCaptureFile, FCaptureAppend);
     } else {
-        FFileCapt.Close();
+        CloseCapture();
     }
     FCapture = Value;
 }
@@ -44,7 +51,7 @@ void TVaTerminal::SetCaptureFile(const std::string& Value)
     if (Value == FCaptureFile)
         return;
     if (FCapture) {
-        FFileCapt.Close();
+        CloseCapture();
         FCaptureOpenError = 0;
         if (const int error = FFileCapt.Open(Value, FCaptureAppend)) {
             // This exception is the report: the blocks that follow are not written, silently.
@@ -76,10 +83,21 @@ void TVaTerminal::CaptureData(PVaData Data, int Count)
 void TVaTerminal::CaptureFailed(const char* Action, int Error)
 {
     FCaptureFailed = true;
+    ReportCaptureFaultLater(std::make_exception_ptr(CaptureError(Action, FCaptureFile, Error)));
+}
+
+void TVaTerminal::CloseCapture()
+{
+    // Still under the old file's name: the report names the file that lost the bytes.
+    if (const std::size_t lost = FFileCapt.Close())
+        ReportCaptureFaultLater(std::make_exception_ptr(LeftBehindError(lost, FCaptureFile)));
+}
+
+void TVaTerminal::ReportCaptureFaultLater(const std::exception_ptr& Fault)
+{
     // Reported from the event loop once the block has been handled: a message box
     // opened in the data path would hold up the port until it is closed.
-    const std::exception_ptr fault = std::make_exception_ptr(CaptureError(Action, FCaptureFile, Error));
-    QMetaObject::invokeMethod(Widget(), [this, fault] { ReportCaptureFault(fault); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(Widget(), [this, Fault] { ReportCaptureFault(Fault); }, Qt::QueuedConnection);
 }
 
 void TVaTerminal::ReportCaptureFault(const std::exception_ptr& Fault)

@@ -17,10 +17,8 @@ void TVaTerminal::InvalidateAll()
 
 void TVaTerminal::RememberDrawn()
 {
-    FOldBuffer->Assign(*FBuffer);
     // A view into the history compares its rows with what was drawn there too.
-    for (int y = std::max(FScrollPos, FRows); y < FScrollPos + FRows && y < FBuffer->Height(); ++y)
-        FOldBuffer->GetLine(y) = FBuffer->GetLine(y);
+    FOldBuffer->Assign(*FBuffer, FScrollPos, FScrollPos + FRows);
 }
 
 void TVaTerminal::PrepareCanvas()
@@ -53,16 +51,13 @@ void TVaTerminal::DrawRow(int Y, bool Compare, int Shift)
 {
     TCanvas& canvas = FDrawBuffer->Canvas();
     const TVaTerminalLine& line = FBuffer->GetLine(Y);
-    const TVaTerminalLine* old = nullptr;
-    const int oldY = Y - Shift;
-    if (Compare && oldY >= 0 && oldY < FOldBuffer->Height())
-        old = &FOldBuffer->GetLine(oldY);
+    const TVaTerminalLine* old = Compare ? FOldBuffer->StoredLine(Y - Shift) : nullptr;
     FRunY = FTextTop + FTextHeight - (Y - FScrollPos + 1) * FLineHeight;
     const int columns = std::min(FColumns, static_cast<int>(line.size()));
     for (int i = 0; i < columns; ++i) {
         const TVaTerminalChar& cell = line[static_cast<std::size_t>(i)];
         // A cell the last drawn copy lacks counts as changed.
-        if (Compare && old && i < static_cast<int>(old->size()) && (*old)[static_cast<std::size_t>(i)] == cell) {
+        if (old && i < static_cast<int>(old->size()) && (*old)[static_cast<std::size_t>(i)] == cell) {
             OutputRun();
             continue;
         }
@@ -138,16 +133,22 @@ void TVaTerminal::UpdateDisplay()
     // A full paint is on its way and will draw every cell.
     if (FullPaintPending())
         return;
-    DrawChangedRows(0);
+    // A paused view draws nothing; the picture no longer follows the buffer, so the
+    // next move of the view repaints it whole.
+    if (FPaused) {
+        FPainted = false;
+        return;
+    }
+    DrawChangedRows(FScrollPos, 0);
 }
 
-void TVaTerminal::DrawChangedRows(int Shift)
+void TVaTerminal::DrawChangedRows(int From, int Shift)
 {
     HideCaretForDrawing();
     FDrawFinOK = false;
     PrepareCanvas();
     FDrawnRect = QRect();
-    for (int y = FScrollPos + Shift; y < FScrollPos + FRows; ++y)
+    for (int y = From; y < FScrollPos + FRows; ++y)
         DrawRow(y, true, Shift);
     CopyToControl(FDrawnRect);
     FBuffer->SetModified(false);
@@ -158,28 +159,31 @@ void TVaTerminal::DrawChangedRows(int Shift)
 
 void TVaTerminal::DrawTextOutput(int Lines)
 {
-    if (Lines == 0) {
+    const int follow = FollowNewLines(Lines);
+    if (Lines == 0 || FPaused) {
         UpdateDisplay();
         return;
     }
     if (FullPaintPending())
         return;
-    if (Lines >= FRows - 2 || !FDrawFinOK) {
+    if (follow >= FRows - 2 || !FDrawFinOK) {
         InvalidateAll();
         return;
     }
-    // What was drawn moves up with the text; the rows it uncovers are drawn whole and
-    // the rest where it differs from what was drawn there, which moved up with it. The
-    // whole moved picture goes to the screen: the window system's scroll of it costs the
-    // X server more.
+    // What was drawn moves up with the text as far as the view follows it; the rows it
+    // uncovers are drawn whole and the rest where it differs from what was drawn there.
+    // The whole moved picture goes to the screen: the window system's scroll of it
+    // costs the X server more.
     HideCaretForDrawing();
     FDrawFinOK = false;
-    FDrawBuffer->ShiftRows(-Lines * FLineHeight);
-    CopyToControl(FDrawBuffer->Image().rect());
-    PrepareCanvas();
-    for (int y = FScrollPos; y < FScrollPos + Lines; ++y)
-        DrawRow(y, false, 0);
-    DrawChangedRows(Lines);
+    if (follow > 0) {
+        FDrawBuffer->ShiftRows(-follow * FLineHeight);
+        CopyToControl(FDrawBuffer->Image().rect());
+        PrepareCanvas();
+        for (int y = FScrollPos; y < FScrollPos + follow; ++y)
+            DrawRow(y, false, 0);
+    }
+    DrawChangedRows(FScrollPos + follow, Lines);
 }
 
 void TVaTerminal::ScrollDisplay(int n)

@@ -179,6 +179,10 @@ void TVaTerminal::InsertAndScrollF(int nrLines)
     UpdateDisplay();
     for (int i = 0; i < nrLines; ++i)
         FBuffer->InsertLineAndScroll();
+    if (ViewHeld()) {
+        DrawTextOutput(nrLines);
+        return;
+    }
     if (nrLines < FRows - 2)
         ScrollDisplay(-nrLines);
     else
@@ -204,6 +208,7 @@ int TVaTerminal::Scroll(int nrLines)
 void TVaTerminal::Clear()
 {
     FBuffer->ClearScreen();
+    FollowNewLines(FRows);
     InvalidateAll();
 }
 
@@ -216,6 +221,7 @@ void TVaTerminal::ClearAll()
 void TVaTerminal::ClearScreenBuffer()
 {
     FBuffer->ClearScreen();
+    FollowNewLines(FRows);
 }
 
 void TVaTerminal::ClearAllBuffer()

@@ -181,6 +181,7 @@ void TVaTerminal::ScrollBarScroll(TObject*, TScrollCode, int& ScrollPos)
         FPainted = false;
     }
     Invalidate();
+    ViewMoved();
 }
 
 void TVaTerminal::SetColumns(int Value)
@@ -202,11 +203,13 @@ void TVaTerminal::SetRows(int Value)
         Value = 3;
     if (Value == FRows)
         return;
+    const int held = ViewHeld() ? FScrollPos : 0;
     FBuffer->AdjustHeight(Value + FScrollBackRows);
-    auto closing = [this, Value] {
+    auto closing = [this, Value, held] {
         FRows = Value;
         ClampCaret();
         UpdateHeight();
+        KeepHeldView(held);
         InvalidateAll();
     };
     try {
@@ -238,6 +241,7 @@ void TVaTerminal::SetScrollBackRows(int Value)
         return;
     if (Value < 1)
         Value = 1;
+    const int held = ViewHeld() ? FScrollPos : 0;
     FBuffer->AdjustHeight(FRows + Value);
     FScrollBar->SetMax(FRows + Value - 1);
     FScrollBar->SetPosition(Value);
@@ -245,6 +249,7 @@ void TVaTerminal::SetScrollBackRows(int Value)
     FScrollBar->SetPageSize(FRows);
     FScrollPos = 0;
     FScrollBackRows = Value;
+    KeepHeldView(held);
     InvalidateAll();
 }
 

@@ -125,7 +125,7 @@ TEST_F(CaptureWindow, StartsWithCaptureOffAndTheMenuOnThePane)
     EXPECT_FALSE(Terminal().CaptureAppend());
     EXPECT_EQ(Terminal().CaptureFile(), "");
     EXPECT_EQ(Terminal().PopupMenu(), Form->PopupMenu1);
-    EXPECT_EQ(Terminal().Widget()->geometry(), QRect(151, 8, 574, 350));
+    EXPECT_EQ(Terminal().Widget()->geometry(), QRect(151, 8, 574 + Terminal().ScrollBar().BarWidth() + 2, 350));
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
 }
 
@@ -265,15 +265,15 @@ TEST_F(CaptureWindow, TheContextMenuCapturesAppendsAndStops)
     Form->Button1->Widget()->setFocus();
     ASSERT_FALSE(Terminal().Focused());
     Choices.push_back({capture.string(), false});
-    ChooseFromMenu("Capture to file\u2026");
+    ChooseFromMenu("Cap&ture to file\u2026");
     EXPECT_TRUE(Terminal().Focused()) << "the right button focuses the pane";
     arrive("one");
-    ChooseFromMenu("Stop capture");
+    ChooseFromMenu("&Stop capture");
     arrive("between");
     Choices.push_back({capture.string(), true});
-    ChooseFromMenu("Capture to file\u2026");
+    ChooseFromMenu("Cap&ture to file\u2026");
     arrive("two");
-    ChooseFromMenu("Stop capture");
+    ChooseFromMenu("&Stop capture");
     arrive("after");
 
     EXPECT_EQ(ReadFile(capture), "one\r\ntwo\r\n");
@@ -295,19 +295,20 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
             if (action->text() == Text)
                 enabled = action->isEnabled();
         }
-        EXPECT_EQ(texts, (QStringList{"Capture to file\u2026", "Stop capture", "Clear screen", "Reconnect automatically", "", "NMEA sentences\u2026",
-                                      "Send NMEA\u2026"}));
+        EXPECT_EQ(texts, (QStringList{"Cap&ture to file\u2026", "&Stop capture", "C&lear screen", "Pa&use",
+                                      "&Reconnect automatically", "", "&NMEA sentences\u2026", "S&end NMEA\u2026", "",
+                                      "&Close port", "&Open the port at start"}));
         if (menu)
             menu->close();
         return enabled;
     };
-    EXPECT_FALSE(itemEnabled("Stop capture"));
+    EXPECT_FALSE(itemEnabled("&Stop capture"));
     CaptureTo(Path("on.log"));
-    EXPECT_TRUE(itemEnabled("Stop capture"));
+    EXPECT_TRUE(itemEnabled("&Stop capture"));
 
     Terminal().AddText("visible");
     ASSERT_TRUE(Shows("visible"));
-    ChooseFromMenu("Clear screen");
+    ChooseFromMenu("C&lear screen");
     EXPECT_FALSE(Shows("visible"));
 }
 
@@ -315,7 +316,7 @@ TEST_F(CaptureWindow, AFileTheMenuCannotOpenIsReportedAtOnceAndCaptureStaysOff)
 {
     fs::create_directory(Path("dir"));
     Choices.push_back({Path("dir").string(), false});
-    ChooseFromMenu("Capture to file\u2026");
+    ChooseFromMenu("Cap&ture to file\u2026");
     EXPECT_EQ(Boxes, (std::vector<std::string>{"Cannot open capture file \"" + Path("dir").string() + "\": " +
                                                SysErrorMessage(EISDIR)}));
     EXPECT_FALSE(Terminal().Capture());
@@ -329,14 +330,14 @@ TEST_F(CaptureWindow, TheTitleShowsTheFileAndItsGrowingSize)
     OpenOn(pty);
     const fs::path capture = Path("title.log");
     Choices.push_back({capture.string(), false});
-    ChooseFromMenu("Capture to file\u2026");
+    ChooseFromMenu("Cap&ture to file\u2026");
     const std::string title = "Talmorin Terminal - capturing to \"" + capture.string() + "\": ";
     EXPECT_EQ(Form->Caption(), title + "0 bytes");
     pty.Send("12345");
     EXPECT_TRUE(WaitFor([&] { return Form->Caption() == title + "5 bytes"; })) << Form->Caption();
     pty.Send("6789\r\n");
     EXPECT_TRUE(WaitFor([&] { return Form->Caption() == title + "11 bytes"; })) << Form->Caption();
-    ChooseFromMenu("Stop capture");
+    ChooseFromMenu("&Stop capture");
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
 }
 

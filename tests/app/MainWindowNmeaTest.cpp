@@ -129,7 +129,7 @@ protected:
 
 TEST_F(NmeaWindow, TheMenuOpensTheMonitorBesideTheWindowAndCtrlShiftSTheSendField)
 {
-    ChooseFromPaneMenu(Terminal(), "NMEA sentences\u2026");
+    ChooseFromPaneMenu(Terminal(), "&NMEA sentences\u2026");
     views::SentenceMonitorWindow* monitor = Nmea().MonitorWindow();
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->isVisible());
@@ -143,7 +143,7 @@ TEST_F(NmeaWindow, TheMenuOpensTheMonitorBesideTheWindowAndCtrlShiftSTheSendFiel
     EXPECT_EQ(Form->SendNmea1->Action()->shortcut(), QKeySequence("Ctrl+Shift+S")) << "shown in the menu";
     QTest::keyClick(&field, Qt::Key_Escape);
     EXPECT_FALSE(Nmea().SendWindow()->isVisible());
-    ChooseFromPaneMenu(Terminal(), "Send NMEA\u2026");
+    ChooseFromPaneMenu(Terminal(), "S&end NMEA\u2026");
     EXPECT_TRUE(Nmea().SendWindow()->isVisible());
     EXPECT_TRUE(Boxes.empty());
 }
@@ -254,7 +254,7 @@ TEST_F(NmeaWindow, TheMonitorCountsTheErrorsALyingTalkerReports)
     ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
     Form->VaComm1->Open();
     ASSERT_TRUE(Form->VaComm1->Active());
-    ChooseFromPaneMenu(Terminal(), "NMEA sentences\u2026");
+    ChooseFromPaneMenu(Terminal(), "&NMEA sentences\u2026");
 
     const nmea::Monitor& monitor = Nmea().Monitor();
     const bool all = talker.WaitUntil([&] {

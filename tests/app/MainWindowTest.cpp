@@ -76,7 +76,8 @@ TEST_F(MainWindow, ShowsItsStoredDescription)
 {
     EXPECT_TRUE(Form->Widget()->isVisible());
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
-    EXPECT_EQ(Form->ClientWidth(), 734);
+    const int bar = Form->VaTerminal1->ScrollBar().BarWidth() + 2;
+    EXPECT_EQ(Form->ClientWidth(), 734 + bar) << "widened by the scroll bar beside the pane";
     EXPECT_EQ(Form->ClientHeight(), 365);
     EXPECT_EQ(Form->Label3->Caption(), "NMEA0183 - Test");
     EXPECT_EQ(Form->Label2->Caption(), "Talmorin AG, Germany");
@@ -351,7 +352,8 @@ TEST_F(MainWindow, AFailureOfTheDialogGoesToTheCentralHandlerAndNothingOpens)
 TEST_F(MainWindow, TheTerminalPaneHasItsStoredPlaceAndSettings)
 {
     TVaTerminal* terminal = Form->VaTerminal1;
-    EXPECT_EQ(terminal->Widget()->geometry(), QRect(151, 8, 574, 350)) << "82 x 25 cells of 7 x 14";
+    const int bar = terminal->ScrollBar().BarWidth() + 2;
+    EXPECT_EQ(terminal->Widget()->geometry(), QRect(151, 8, 574 + bar, 350)) << "82 x 25 cells of 7 x 14 and the bar";
     EXPECT_EQ(terminal->Columns(), 82);
     EXPECT_EQ(terminal->Rows(), 25);
     EXPECT_EQ(terminal->CharWidth(), 7);
@@ -366,6 +368,18 @@ TEST_F(MainWindow, TheTerminalPaneHasItsStoredPlaceAndSettings)
     EXPECT_EQ(terminal->Comm(), Form->VaComm1);
     EXPECT_EQ(terminal->Emulation(), Form->VaTTYEmulation1);
     EXPECT_EQ(Form->VaTTYEmulation1->Terminal(), terminal);
+    EXPECT_TRUE(terminal->ScrollBack());
+    EXPECT_TRUE(terminal->ScrollBar().Visible());
+    EXPECT_EQ(terminal->ScrollBackRows(), 10000);
+    EXPECT_TRUE(terminal->AnchorView());
+    EXPECT_TRUE(terminal->ViewKeys());
+    EXPECT_FALSE(terminal->Paused());
+}
+
+TEST_F(MainWindow, WhileTextStreamsThePortHandsOverOncePerFrameOfThePane)
+{
+    EXPECT_GT(Form->VaTerminal1->StreamFrameTime(), Form->VaTerminal1->FrameTime());
+    EXPECT_EQ(Form->VaComm1->GatherInterval(), Form->VaTerminal1->StreamFrameTime());
 }
 
 TEST_F(MainWindow, TabGoesFromTheTerminalToComSelect)

@@ -89,15 +89,37 @@ TEST(OpenFailureLinksDirectory, ARefusedDirectoryIsNamedWithHowToMakeItYours)
                              "may change; make it yours alone with \"chmod 700 " + dir + "\".\n");
 }
 
-// A device of a group, with a mode, and what the hint a refusal to open it gives shows
-// of it: nullptr where it names the group to join.
+// A device of a group, with a mode, and what the hint a refusal to open it gives.
 struct Permissions : testing_support::NamedCase {
+    enum Hint { JoinTheGroup, NoGroupReadsAndWrites, OnlyRootsGroup, EveryUserReadsAndWrites };
     const char* Group;
     mode_t Mode;
-    const char* Shown;
+    Hint Given;
 };
 
 class OpenFailureAccess : public testing::TestWithParam<Permissions> {};
+
+// What the hint says of Device in the case Given, each word of it true there.
+std::string HintFor(const Permissions& Case, const std::filesystem::path& Device)
+{
+    const std::string device =
+        Device.string() + " (mode " + ModeText(Case.Mode) + ", owner root, group " + Case.Group + ")";
+    const std::string mustChange = "its permissions must change, for example by a udev rule.";
+    switch (Case.Given) {
+    case Permissions::JoinTheGroup:
+        return "the device belongs to the group " + std::string(Case.Group) + "; join it with \"sudo usermod -aG " +
+               Case.Group + " $USER\" and log in again.";
+    case Permissions::NoGroupReadsAndWrites:
+        return device + " lets no group read and write it, so joining one does not help; " + mustChange;
+    case Permissions::OnlyRootsGroup:
+        return device + " lets only the group root read and write it, which is not to be joined for a device: it "
+                        "would give far more; " + mustChange;
+    case Permissions::EveryUserReadsAndWrites:
+        return device + " lets every user read and write it, so joining a group does not help; the refusal comes "
+                        "from elsewhere (an access control list, a security module, or a file system mounted nodev).";
+    }
+    return {};
+}
 
 // Joining a group helps only where the group may read and write the device; tty may
 // only write terminals, and joining it would let one write to every terminal.
@@ -115,24 +137,22 @@ TEST_P(OpenFailureAccess, TheHintNamesAGroupOnlyWhereItMayReadAndWrite)
     devices.Link("COM5", device);
     std::ostringstream out;
     ReportOpenFailure(out, "COM5", "Can't open specified device COM5 (Error 13, Permission denied)", EACCES);
-    const std::string hint =
-        GetParam().Shown ? device.string() + " (" + GetParam().Shown +
-                               ") lets no group read and write it, so joining one does not help; its permissions "
-                               "must change, for example by a udev rule."
-                         : "the device belongs to the group " + std::string(GetParam().Group) +
-                               "; join it with \"sudo usermod -aG " + GetParam().Group + " $USER\" and log in again.";
     EXPECT_EQ(out.str(), "talmorin-terminal: could not open COM5 (" + device.string() +
                              "): Can't open specified device COM5 (Error 13, Permission denied)\n"
-                             "talmorin-terminal: " + hint + "\n");
+                             "talmorin-terminal: " + HintFor(GetParam(), device) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, OpenFailureAccess,
-    testing::Values(Permissions{{"GroupReadsAndWrites"}, "uucp", 0660, nullptr},
-                    Permissions{{"TtyMayOnlyWrite"}, "tty", 0620, "mode 0620, owner root, group tty"},
-                    Permissions{{"GroupMayOnlyRead"}, "uucp", 0640, "mode 0640, owner root, group uucp"},
-                    Permissions{{"OwnerAlone"}, "uucp", 0600, "mode 0600, owner root, group uucp"},
-                    Permissions{{"RootsGroup"}, "root", 0660, "mode 0660, owner root, group root"}),
+    testing::Values(Permissions{{"GroupReadsAndWrites"}, "uucp", 0660, Permissions::JoinTheGroup},
+                    Permissions{{"GroupAndOwnerReadAndWrite"}, "uucp", 0460, Permissions::JoinTheGroup},
+                    Permissions{{"TtyMayOnlyWrite"}, "tty", 0620, Permissions::NoGroupReadsAndWrites},
+                    Permissions{{"GroupMayOnlyRead"}, "uucp", 0640, Permissions::NoGroupReadsAndWrites},
+                    Permissions{{"OwnerAlone"}, "uucp", 0600, Permissions::NoGroupReadsAndWrites},
+                    Permissions{{"RootsGroup"}, "root", 0660, Permissions::OnlyRootsGroup},
+                    Permissions{{"EveryUser"}, "uucp", 0666, Permissions::EveryUserReadsAndWrites},
+                    Permissions{{"EveryUserAndRootsGroup"}, "root", 0666, Permissions::EveryUserReadsAndWrites},
+                    Permissions{{"EveryUserButNoGroup"}, "uucp", 0606, Permissions::EveryUserReadsAndWrites}),
     testing_support::CaseName());
 
 // Takes the identity of the user nobody while it lives, where the test runs as root:

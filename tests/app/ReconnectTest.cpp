@@ -305,11 +305,11 @@ protected:
 TEST_F(OnAPseudoTerminal, AKeyTypedWhileTheDeviceIsGoneBeepsAndIsNotSent)
 {
     ASSERT_TRUE(Form->ReconnectAutomatically1->Checked()) << "on at first";
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     LoseAndReplaceTheDevice();
     TypeIntoThePane("x");
     EXPECT_EQ(Beeps, 1);
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     ASSERT_TRUE(WaitFor([&] { return Reopened(); }));
     TypeIntoThePane("y");
     std::string received;
@@ -323,12 +323,12 @@ TEST_F(OnAPseudoTerminal, AKeyTypedWhileTheDeviceIsGoneBeepsAndIsNotSent)
 
 TEST_F(OnAPseudoTerminal, WithReconnectOffNothingReopensUntilItIsOnAgain)
 {
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     EXPECT_FALSE(Form->ReconnectAutomatically1->Checked());
     LoseAndReplaceTheDevice();
     RunFor(1500ms);
     EXPECT_TRUE(ShowsGone());
-    ChooseFromMenu("Reconnect automatically");
+    ChooseFromMenu("&Reconnect automatically");
     EXPECT_TRUE(WaitFor([&] { return Reopened(); }));
     EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
 }
@@ -349,6 +349,36 @@ TEST_F(OnAPseudoTerminal, ComSelectWhileTheDeviceIsGoneEndsTheWait)
     Devices.Link("COM7", Far->SlavePath());
     RunFor(1500ms);
     EXPECT_EQ(State(), PortKeeper::State::Closed);
+}
+
+// "Close port" ends a wait as "COM Select" does, and needs no device to close; "COM
+// Select" opens the port again, and its device is waited for again when it goes.
+TEST_F(OnAPseudoTerminal, ClosePortEndsTheWaitUntilComSelectOpensThePortAgain)
+{
+    // The device comes back while the port is closed: nothing opens it.
+    const auto comeBackWhileClosed = [&] {
+        Far = std::make_unique<PseudoTerminal>();
+        Devices.Link("COM7", Far->SlavePath());
+        RunFor(1500ms);
+        EXPECT_EQ(State(), PortKeeper::State::Closed);
+    };
+    Far->HangUp();
+    ASSERT_TRUE(WaitFor([&] { return ShowsGone(); })) << Form->Caption();
+    ChooseFromMenu("&Close port");
+    EXPECT_EQ(State(), PortKeeper::State::Closed);
+    EXPECT_EQ(Form->Caption(), "Talmorin Terminal");
+    comeBackWhileClosed();
+
+    PressComSelect();
+    ASSERT_TRUE(Port().Active()) << (Boxes.empty() ? "" : Boxes[0]);
+    LoseAndReplaceTheDevice();
+    ASSERT_TRUE(WaitFor([&] { return Reopened(); }));
+
+    ChooseFromMenu("&Close port");
+    EXPECT_FALSE(Port().Active());
+    Far->HangUp();
+    comeBackWhileClosed();
+    EXPECT_TRUE(Boxes.empty());
 }
 
 // Connecting to a server that does not answer takes 3 s; the window keeps painting

@@ -20,6 +20,9 @@
 #include <mutex>
 #include <string>
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 using namespace testing_support;
 
 namespace {
@@ -37,6 +40,9 @@ public:
     virtual void Send(const std::string& Bytes) = 0;
     // The far end goes away.
     virtual void Vanish() = 0;
+    // Whether the port has taken what was sent from the system: a pseudo-terminal
+    // that hangs up drops what its slave has not read.
+    virtual bool Taken() { return true; }
 };
 
 class PtyFarEnd : public FarEnd {
@@ -48,6 +54,13 @@ public:
     }
     void Send(const std::string& Bytes) override { FPty->Send(Bytes); }
     void Vanish() override { FPty->HangUp(); }
+    bool Taken() override
+    {
+        // A poll first moves what the far side wrote to where the count sees it.
+        pollfd slave{FPty->SlaveFd(), POLLIN, 0};
+        int waiting = -1;
+        return poll(&slave, 1, 0) >= 0 && ioctl(FPty->SlaveFd(), FIONREAD, &waiting) == 0 && waiting == 0;
+    }
 
 private:
     std::unique_ptr<PseudoTerminal> FPty;
@@ -137,6 +150,25 @@ TEST_P(DeviceGone, IsReportedOncePerOpeningAfterWhatCameBefore)
     EXPECT_EQ(ReportCount(), 1) << "a new opening starts quiet";
     Far->Vanish();
     EXPECT_TRUE(WaitUntil([&] { return ReportCount() == 2; })) << "and reports its own end";
+}
+
+// Gathering holds back the hand-over, not the reading: what comes meanwhile is taken
+// from the system at once, and a hang-up ends the wait.
+TEST_P(DeviceGone, WhileGatheringWhatCameIsDeliveredAndTheNewsDoesNotWaitForTheInterval)
+{
+    Port.SetGatherInterval(60000);
+    OpenAndReceive(gga);
+    // The first starts the gathering, the second comes while it waits.
+    std::string sent = gga;
+    for (const std::string more : {"$GPZDA,201530.00,04,07,2002,00,00*60\r\n", "$GPVTG,054.7,T,034.4,M*17\r\n"}) {
+        Far->Send(more);
+        sent += more;
+        ASSERT_TRUE(WaitUntil([&] { return Far->Taken(); })) << "left with the system while the port gathers";
+    }
+    Far->Vanish();
+    ASSERT_TRUE(WaitUntil([&] { return ReportCount() == 1; })) << "the news waited for the interval";
+    std::lock_guard lock(FMutex);
+    EXPECT_EQ(DataAtGone, sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(

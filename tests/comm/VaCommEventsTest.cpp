@@ -104,6 +104,24 @@ TEST_P(Events, AnExceptionInAHandlerGoesToTheCentralHandlerAndTheNextEventIsHand
     EXPECT_NE(entries[0].Sender, &Port) << "the event thread is the sender";
 }
 
+// Gathering holds back received data only: another event ends the wait and brings
+// what was gathered with it.
+TEST_P(Events, WhileGatheringAnotherEventComesAtOnceAfterTheDataBeforeIt)
+{
+    LogAllEvents();
+    RecordingClient client;
+    client.OnData = [&](PVaData Data, int Count) { Log.Add("data " + std::string(Data, static_cast<std::size_t>(Count))); };
+    Port.InsertClient(&client.Link);
+    Port.SetGatherInterval(60000);
+    Port.Open();
+    Device->Receive("$GP");
+    ASSERT_TRUE(WaitUntil([&] { return Log.Has("data $GP"); })) << "held back after a quiet spell";
+    Device->Receive("GGA");
+    Device->SignalEvents(EV_CTS);
+    ASSERT_TRUE(WaitUntil([&] { return Log.Has("Cts"); })) << "the event waited for the interval";
+    EXPECT_EQ(Log.Entries(), (std::vector<std::string>{"data $GP", "data GGA", "Cts"}));
+}
+
 TEST_P(Events, LineErrorsReachOnErrorWithTheDevicesBits)
 {
     RecordErrors();

@@ -9,9 +9,11 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -415,8 +417,12 @@ TEST_F(ConfigDialog, ListsThePortsWithWhatEachOpens)
         EXPECT_EQ(Form.COMPORTS->ItemListText(com7), "COM7 \u2014 " + Pty.SlavePath());
         EXPECT_EQ(Form.COMPORTS->ItemListText(com3), "COM3 \u2014 /dev/pts/nowhere");
         EXPECT_EQ(Form.COMPORTS->ItemListText(com20), "COM20 \u2014 tcp://192.168.1.10:10110");
-        const auto* box = static_cast<QComboBox*>(Form.COMPORTS->Widget());
-        EXPECT_EQ(box->itemData(com7, Qt::ToolTipRole).toString().toStdString(), "COM7 \u2014 " + Pty.SlavePath());
+        auto* box = static_cast<QComboBox*>(Form.COMPORTS->Widget());
+        box->showPopup();
+        const QLabel* tip = ToolTipOver(Form.COMPORTS, com7);
+        EXPECT_TRUE(tip && ToolTipText(*tip) == "COM7 \u2014 " + Pty.SlavePath());
+        QToolTip::hideText();
+        box->hidePopup();
         EXPECT_EQ(box->currentText(), "COM7") << "the entry itself stays the bare name";
         return mrCancel;
     });

@@ -17,7 +17,6 @@
 
 #include <csignal>
 #include <map>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -130,13 +129,13 @@ struct Corrupted {
 Corrupted Epochs(double Rate, std::optional<std::uint64_t> Seed)
 {
     const talker::UtcTime start = std::chrono::sys_days{std::chrono::year{2024} / 6 / 1};
-    std::ostringstream report;
+    std::string report;
     talker::CorruptingSource source(std::make_unique<talker::EpochSource>(talker::SimulatedReceiver(3, start, 1)), Rate,
-                                    talker::DamageSeed(Seed), report);
+                                    talker::DamageSeed(Seed), [&](const std::string& Line) { report += Line + '\n'; });
     std::string bytes;
     for (int epoch = 0; epoch < 40; ++epoch)
         bytes += source.Next(nullptr);
-    return {bytes, report.str()};
+    return {bytes, report};
 }
 
 TEST(TalkerCorruptionOfEpochs, IsTheSameUnderASeedAndCountedByTheReaderAsReported)

@@ -1,11 +1,16 @@
 #include "GuiUser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,6 +25,28 @@ void UserChooses(TComboBox* Box, const std::string& Entry)
     for (int i = 0; i < index; ++i)
         QTest::keyClick(Box->Widget(), Qt::Key_Down);
     ASSERT_EQ(Box->ItemIndex(), index) << Entry;
+}
+
+QLabel* ToolTipOver(TComboBox* Box, int Row)
+{
+    QAbstractItemView* list = static_cast<QComboBox*>(Box->Widget())->view();
+    const QPoint over = list->visualRect(list->model()->index(Row, 0)).center();
+    QHelpEvent rest(QEvent::ToolTip, over, list->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(list->viewport(), &rest);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel") && window->isVisible())
+            return qobject_cast<QLabel*>(window);
+    return nullptr;
+}
+
+std::string ToolTipText(const QLabel& Tip)
+{
+    QTextDocument rendered;
+    if (Tip.textFormat() == Qt::RichText || (Tip.textFormat() == Qt::AutoText && Qt::mightBeRichText(Tip.text())))
+        rendered.setHtml(Tip.text());
+    else
+        rendered.setPlainText(Tip.text());
+    return rendered.toPlainText().remove(QLatin1Char('\n')).toStdString();
 }
 
 void UserChooses(TRadioGroup* Group, int Index)

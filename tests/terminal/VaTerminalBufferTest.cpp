@@ -186,8 +186,9 @@ TEST_F(TerminalBuffer, HeightChangesKeepTheScreenAndTheHistoryInOrder)
     const Case cases[] = {
         // Newest at 0, screen top at 3: the screen wraps, older lines move up.
         {"grow, screen wrapping the ring's end", 0, 8, "abcde...", 8},
-        // Newest at 2, screen top at 0: the blank lines sit inside the history.
-        {"grow, screen not wrapping", 2, 8, "abc...de", 10},
+        // Newest at 2, screen top at 0: the older lines move up all the same, so that
+        // no blank lines open a gap inside the history.
+        {"grow, screen not wrapping", 2, 8, "abcde...", 10},
         {"shrink keeps the newest lines", 0, 4, "abcd", 7},
         {"shrink from a wrapped counter", 9, 3, "abc", 5},
         {"same height", 0, 5, "abcde", 5},
@@ -225,6 +226,43 @@ TEST_F(TerminalBuffer, AssignCopiesOnlyTheScreenLines)
     EXPECT_NE(&copy.GetLine(0), &source.GetLine(0)) << "lines stay the copy's own";
     copy.SetCh(1, 0, 'z');
     EXPECT_NE(source.GetLine(0)[1].Ch, 'z');
+}
+
+TEST_F(TerminalBuffer, LinesHoldNoCellsUntilWritten)
+{
+    TVaTerminalBuffer buffer(&Owner, 4, 6);
+    EXPECT_EQ(buffer.StoredLine(2), nullptr);
+    EXPECT_EQ(buffer.GetFCol(3, 2), 0);
+    buffer.SetModified(false);
+    EXPECT_EQ(buffer.StoredLine(2), nullptr) << "reading it gives it none";
+    EXPECT_FALSE(buffer.Modified());
+    buffer.SetCh(1, 2, 'x');
+    ASSERT_NE(buffer.StoredLine(2), nullptr);
+    EXPECT_EQ(*buffer.StoredLine(2), (TVaTerminalLine{{0, 0, 0}, {'x', 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(buffer.StoredLine(6), nullptr);
+    buffer.AdjustWidth(5);
+    EXPECT_EQ(buffer.GetLine(3)[4], (TVaTerminalChar{' ', clLime, clBlue})) << "widened lines get blank cells";
+}
+
+TEST_F(TerminalBuffer, AssignLetsGoOfTheLinesItNoLongerCopies)
+{
+    Owner.SetRows(3);
+    TVaTerminalBuffer source(&Owner, 4, 20);
+    Tag(source, 20);
+    TVaTerminalBuffer copy(&Owner, 4, 20);
+    copy.Assign(source, 10, 13);
+    auto held = [&](int Y) { return copy.StoredLine(Y) != nullptr; };
+    EXPECT_TRUE(held(0) && held(2) && held(10) && held(12));
+    EXPECT_FALSE(held(3) || held(9) || held(13));
+    EXPECT_EQ((*copy.StoredLine(11))[0].Ch, 'l');
+
+    source.InsertLineAndScroll();
+    source.InsertLineAndScroll();
+    copy.Assign(source);
+    EXPECT_TRUE(held(0) && held(1) && held(2));
+    EXPECT_FALSE(held(3) || held(4)) << "the former screen lines";
+    EXPECT_FALSE(held(12) || held(13) || held(14)) << "the former view";
+    EXPECT_EQ(copy.LinesAdded(), 2);
 }
 
 } // namespace

@@ -485,6 +485,55 @@ TEST_F(CaptureToAPipe, MoreWaitingThanTheBoundEndsTheCaptureAtOnce)
     EXPECT_EQ(Terminal->CaptureWaiting(), 0u);
 }
 
+// Leaving a pipe whose reader is behind, by switching files or turning capture off:
+// the reader gets what is left of its second, and what it has not taken then is
+// lost, reported once by count and file.
+struct LeavingCase {
+    const char* Name;
+    void (*Leave)(Capture& c);
+};
+
+std::ostream& operator<<(std::ostream& out, const LeavingCase& c)
+{
+    return out << c.Name;
+}
+
+class CaptureLeavingAPipe : public CaptureToAPipe, public testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(CaptureLeavingAPipe, ReportsTheBytesItsReaderDidNotTakeOnce)
+{
+    File("pipe");
+    On();
+    const std::string sent = Numbered(150);
+    ReceiveInBlocks(sent);
+    ASSERT_GT(Terminal->CaptureWaiting(), 0u);
+    GetParam().Leave(*this);
+    EXPECT_EQ(Terminal->CaptureWaiting(), 0u);
+    EXPECT_TRUE(Reports.Entries().empty()) << "reported from the event loop";
+    RunPosted();
+    const std::string got = Drain();
+    EXPECT_TRUE(got == sent.substr(0, got.size())) << "the pipe holds the start, once";
+    ASSERT_EQ(Reports.Entries().size(), 1u);
+    EXPECT_EQ(Reports.Messages()[0], std::to_string(sent.size() - got.size()) +
+                                         " bytes were not written to capture file \"" + Path("pipe").string() +
+                                         "\": its reader fell behind");
+    EXPECT_EQ(Reports.Entries()[0].Sender, Terminal.get());
+    Receive("after");
+    RunPosted();
+    EXPECT_EQ(Reports.Entries().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaptureToAPipe, CaptureLeavingAPipe,
+    testing::Values(LeavingCase{"ForAnotherFile",
+                                [](Capture& c) {
+                                    c.File("next");
+                                    c.Receive("after");
+                                    EXPECT_EQ(ReadFile(c.Path("next")), "after");
+                                }},
+                    LeavingCase{"ByTurningCaptureOff", [](Capture& c) { c.Off(); }}),
+    [](const auto& info) { return info.param.Name; });
+
 // A reader that goes away, before any bytes wait for it or while some do: the system's
 // word for it, not a second of waiting.
 class CaptureToAGonePipe : public CaptureToAPipe, public testing::WithParamInterface<int> {};

@@ -204,6 +204,7 @@ struct KeyCase {
 TEST_F(TerminalOnPort, KeysSendWhatTheyTypeAndNothingElse)
 {
     const QString euro(QChar(u'\u20AC'));
+    const QString nul(QChar(u'\0'));
     const KeyCase keys[] = {
         {"letter", Qt::Key_A, Qt::NoModifier, "a", "a"},
         {"Shift+letter", Qt::Key_A, Qt::ShiftModifier, "A", "A"},
@@ -219,6 +220,23 @@ TEST_F(TerminalOnPort, KeysSendWhatTheyTypeAndNothingElse)
         {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, "\r", "\n"},
         {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, "\b", "\x7f"},
         {"Ctrl+digit", Qt::Key_1, Qt::ControlModifier, "1", ""},
+        // What X11 puts in the text of Ctrl with these keys is a control code of its own.
+        {"Ctrl+2 as X11 types it", Qt::Key_2, Qt::ControlModifier, nul, ""},
+        {"Ctrl+3 as X11 types it", Qt::Key_3, Qt::ControlModifier, "\x1b", ""},
+        {"Ctrl+4 as X11 types it", Qt::Key_4, Qt::ControlModifier, "\x1c", ""},
+        {"Ctrl+7 as X11 types it", Qt::Key_7, Qt::ControlModifier, "\x1f", ""},
+        {"Ctrl+8 as X11 types it", Qt::Key_8, Qt::ControlModifier, "\x7f", ""},
+        {"Ctrl+/ as X11 types it", Qt::Key_Slash, Qt::ControlModifier, "\x1f", ""},
+        {"Ctrl+` as X11 types it", Qt::Key_QuoteLeft, Qt::ControlModifier, nul, ""},
+        {"Ctrl+@ as X11 types it", Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier, nul, ""},
+        {"Ctrl+\\ as X11 types it", Qt::Key_Backslash, Qt::ControlModifier, "\x1c", "\x1c"},
+        {"Ctrl+^ as X11 types it", Qt::Key_AsciiCircum, Qt::ControlModifier | Qt::ShiftModifier, "\x1e", "\x1e"},
+        {"Ctrl+_ as X11 types it", Qt::Key_Underscore, Qt::ControlModifier | Qt::ShiftModifier, "\x1f", "\x1f"},
+        {"Ctrl+Space as X11 types it", Qt::Key_Space, Qt::ControlModifier, nul, " "},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, "\t", "\t"},
+        {"Ctrl+Escape", Qt::Key_Escape, Qt::ControlModifier, "\x1b", "\x1b"},
+        {"Super+letter", Qt::Key_A, Qt::MetaModifier, "a", ""},
+        {"Ctrl+Super+letter", Qt::Key_A, Qt::ControlModifier | Qt::MetaModifier, "\x01", ""},
         {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", ""},
         {"keypad Delete", Qt::Key_Delete, Qt::KeypadModifier, "\x7f", ""},
         {"F1", Qt::Key_F1, Qt::NoModifier, "", ""},
@@ -229,7 +247,19 @@ TEST_F(TerminalOnPort, KeysSendWhatTheyTypeAndNothingElse)
         {"AltGr as Ctrl+Alt", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", "@"},
         {"AltGr euro as Ctrl+Alt", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, euro, "\x80"},
         {"Ctrl+Alt+letter without AltGr", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "\x01", ""},
+        {"PgUp", Qt::Key_PageUp, Qt::NoModifier, "", ""},
+        {"Shift+PgUp", Qt::Key_PageUp, Qt::ShiftModifier, "", ""},
+        {"Shift+PgDn", Qt::Key_PageDown, Qt::ShiftModifier, "", ""},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, "", ""},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, "", ""},
+        {"Pause", Qt::Key_Pause, Qt::NoModifier, "", ""},
+        {"Pause again", Qt::Key_Pause, Qt::NoModifier, "", ""},
+        {"Menu", Qt::Key_Menu, Qt::NoModifier, "", ""},
     };
+    // With the view's keys and the anchored view of the main window: they send nothing,
+    // and the rest sends what it did before.
+    Terminal->SetViewKeys(true);
+    Terminal->SetAnchorView(true);
     Terminal->SetWantAllKeys(true);
     Focus();
     for (const KeyCase& key : keys) {

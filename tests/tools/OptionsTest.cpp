@@ -110,4 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--device", "/dev/ttyUSB0", "--tcp-listen", "10110"}, "give one"},
                     Bad{{"--tcp-listen", "10110", "--udp-send", "127.0.0.1:10110"}, "give one"}));
 
+// The ready line's account of how the talker talks; a share to damage as given, to
+// four significant digits.
+TEST(TalkerDescription, SaysHowItTalks)
+{
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Text;
+    } cases[] = {
+        {{}, "38400 baud, 1 epoch a second"},
+        {{"--flood", "--rate", "5", "--seed", "3"}, "flooding, 5 epochs a second, seed 3"},
+        {{"--replay", "/tmp/a.log", "--baud", "4800"}, "4800 baud, replaying /tmp/a.log"},
+        {{"--replay", "/tmp/a.log", "--corrupt", "0.1", "--seed", "2"},
+         "38400 baud, damaging 10 % of the sentences, replaying /tmp/a.log, seed 2"},
+        {{"--corrupt", "0.004"}, "38400 baud, damaging 0.4 % of the sentences, 1 epoch a second"},
+        {{"--corrupt", "0.00001"}, "38400 baud, damaging 0.001 % of the sentences, 1 epoch a second"},
+        {{"--corrupt", "0.123456"}, "38400 baud, damaging 12.35 % of the sentences, 1 epoch a second"},
+        {{"--corrupt", "1"}, "38400 baud, damaging 100 % of the sentences, 1 epoch a second"},
+        {{"--corrupt", "0"}, "38400 baud, damaging 0 % of the sentences, 1 epoch a second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Arguments));
+        EXPECT_EQ(talker::Description(talker::ParseOptions(c.Arguments)), c.Text);
+    }
+}
+
 } // namespace

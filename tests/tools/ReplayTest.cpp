@@ -1,18 +1,23 @@
 #include "Replay.h"
+#include "StopSignals.h"
 #include "WholeFile.h"
 
 #include "platform/serial/OwnedFd.h"
 
+#include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <system_error>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -138,6 +143,40 @@ TEST_F(TalkerReplayFiles, AFileOrAPipeIsReadWholeUpToTheMostItMayHold)
 TEST_F(TalkerReplayFiles, ASourceThatNeverEndsIsRefusedOnceItHasGivenMoreThanTheMost)
 {
     EXPECT_EQ(talker::ReadWholeFile("/dev/zero", std::size_t{1} << 20, nullptr), std::nullopt);
+}
+
+// A log of the shortest lines there are, each of which would be a string of its own.
+TEST_F(TalkerReplayFiles, ALogOfShortLinesTakesLittleMoreMemoryThanItsSize)
+{
+    const std::size_t size = std::size_t{16} << 20;
+    std::string text(size, 'A');
+    for (std::size_t at = 1; at < size; at += 2)
+        text[at] = '\n';
+    const fs::path log = Write("short.log", text);
+    text = std::string();
+    testing_support::ScopedDeviceDirectory dir;
+    testing_support::TalkerProcess talker({"--replay", log.string()});
+    ASSERT_TRUE(talker.WaitForDevice()) << talker.Errors();
+    const std::size_t peak = talker.PeakMemory();
+    EXPECT_LT(peak, 3 * size) << "peak resident memory of a talker replaying " << size << " bytes";
+}
+
+// A large log takes a while to go through: a stop signal ends that too.
+TEST(TalkerReplaySentences, AreKeptUntilAStopSignalComes)
+{
+    talker::StopSignals stops;   // blocks the stop signals in this thread
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "$A*00\r\n";
+    const std::size_t all = talker::KeepSentences(text, &stops);
+    EXPECT_EQ(all, 100000u);
+    pthread_kill(pthread_self(), SIGTERM);
+    try {
+        talker::KeepSentences(text, &stops);
+        ADD_FAILURE() << "the stop signal was not seen";
+    } catch (const talker::StopRequested& stop) {
+        EXPECT_EQ(stop.Signal(), SIGTERM);
+    }
 }
 
 // The real recordings kept with the tests.

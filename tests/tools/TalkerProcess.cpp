@@ -2,6 +2,7 @@
 
 #include "Replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -47,7 +48,7 @@ TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments, const Ta
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, Launch.StandardOutput >= 0 ? Launch.StandardOutput : output[1], 1);
     }
-    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, Launch.StandardError >= 0 ? Launch.StandardError : errors[1], 2);
     if (!Launch.WorkingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, Launch.WorkingDirectory.c_str());
     // The talker gets the signals as a shell would hand them over, whatever ours are.
@@ -78,7 +79,9 @@ TalkerProcess::TalkerProcess(const std::vector<std::string>& Arguments, const Ta
     FOutputPipe = Launch.StandardOutput >= 0 ? -1 : output[0];
     if (Launch.StandardOutput >= 0)
         close(output[0]);
-    FErrorPipe = errors[0];
+    FErrorPipe = Launch.StandardError >= 0 ? -1 : errors[0];
+    if (Launch.StandardError >= 0)
+        close(errors[0]);
     fcntl(FOutputPipe, F_SETFL, O_NONBLOCK);
     fcntl(FErrorPipe, F_SETFL, O_NONBLOCK);
     if (spawned != 0) {
@@ -230,14 +233,29 @@ double TalkerProcess::CpuSeconds() const
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long TalkerProcess::Sleeps() const
+namespace {
+
+// The number after Field ("VmHWM:") in the process's status, or -1.
+long StatusField(pid_t Pid, const std::string& Field)
 {
-    std::ifstream status("/proc/" + std::to_string(FPid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1));
+        if (line.starts_with(Field))
+            return std::stol(line.substr(Field.size()));
     }
     return -1;
+}
+
+} // namespace
+
+long TalkerProcess::Sleeps() const
+{
+    return StatusField(FPid, "voluntary_ctxt_switches:");
+}
+
+std::size_t TalkerProcess::PeakMemory() const
+{
+    return static_cast<std::size_t>(std::max(StatusField(FPid, "VmHWM:"), 0L)) * 1024;   // given in kB
 }
 
 ::testing::AssertionResult ExitedCleanly(const std::optional<int>& Status)

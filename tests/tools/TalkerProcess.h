@@ -21,6 +21,7 @@ struct TalkerLaunch {
     std::vector<std::string> Wrapper{};          // a program it runs under ("nohup"), from PATH
     std::filesystem::path WorkingDirectory{};    // empty: this process's
     int StandardOutput = -1;                     // -1: collected in Output()
+    int StandardError = -1;                      // -1: collected in Errors()
     bool StandardInputAndOutputClosed = false;   // started as with "<&- >&-"
 };
 
@@ -61,6 +62,8 @@ public:
     double CpuSeconds() const;
     // How often it has gone to sleep so far: each wait for its next chunk is one.
     long Sleeps() const;
+    // The most memory it has held resident so far, in bytes.
+    std::size_t PeakMemory() const;
 
 private:
     bool WaitFor(const std::string& Text, const std::string& In, std::chrono::milliseconds Timeout);

@@ -2,9 +2,11 @@
 // leave no link behind; a SIGHUP ignored by nohup stays ignored.
 #include "platform/serial/OwnedFd.h"
 
+#include "LoopbackSockets.h"
 #include "NamedCase.h"
+#include "OutputQueue.h"
 #include "PseudoTerminal.h"
-#include "ShownOutput.h"
+#include "StatusLines.h"
 #include "StopSignals.h"
 #include "Talker.h"
 #include "TalkerProcess.h"
@@ -31,11 +33,13 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testing_support::ConnectTo;
 using testing_support::ExitedCleanly;
 using testing_support::PseudoTerminal;
 using testing_support::ScopedDeviceDirectory;
 using testing_support::TalkerLaunch;
 using testing_support::TalkerProcess;
+using testing_support::TcpConnection;
 
 namespace {
 
@@ -73,11 +77,65 @@ private:
     int FWrite = -1;
 };
 
+// A pseudo-terminal for the talker's standard output whose reader has stopped, with
+// less room left than the talker writes at once: poll calls it writable all the same,
+// and a blocking write of more than the room waits for the reader.
+class StalledTerminal {
+public:
+    StalledTerminal()
+    {
+        // The terminal moves what it holds over to its reader's side in the background,
+        // and frees room a buffer at a time: pauses let it settle, so that the room
+        // left is one buffer.
+        const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+        const serial::OwnedFd filler(open(FTerminal.SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        const std::string block(256, 'f');
+        for (bool took = true; took || !Full(); settle()) {
+            took = false;
+            while (write(filler.Get(), block.data(), block.size()) > 0)
+                took = true;
+        }
+        char taken[256];
+        for (; Full(); settle())
+            (void)!read(FTerminal.MasterFd(), taken, sizeof taken);
+    }
+
+    // Blocking, as a shell hands its terminal over.
+    int Slave() const { return FTerminal.SlaveFd(); }
+    bool Full() const
+    {
+        pollfd room{FTerminal.SlaveFd(), POLLOUT, 0};
+        return poll(&room, 1, 0) == 0;
+    }
+
+private:
+    PseudoTerminal FTerminal;
+};
+
+// Starts the talker as a TCP server showing what its client sends on Output, and
+// has a client send more than the output holds; the client, once Full says it is full.
+std::shared_ptr<TcpConnection> ShowUntilFull(std::unique_ptr<TalkerProcess>& Talker, int Output,
+                                             const std::function<bool()>& Full)
+{
+    Talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--seed", "1", "--tcp-listen", "0"},
+                                             TalkerLaunch{.StandardOutput = Output});
+    const auto url = Talker->WaitForDevice();
+    EXPECT_TRUE(url) << Talker->Errors();
+    const auto port = static_cast<std::uint16_t>(std::stoi(url.value_or(":0").substr(url.value_or(":0").rfind(':') + 1)));
+    auto far = std::make_shared<TcpConnection>(ConnectTo("127.0.0.1", port));
+    // Shown six times as long ("<0x01>"): more than a terminal and its far side hold.
+    far->Send(std::string(16 * 4096, '\x01'));
+    EXPECT_TRUE(Talker->WaitUntil(Full));
+    return far;
+}
+
 // A step where the talker waits for something that may never come.
 struct BlockingStep : testing_support::NamedCase {
     // Starts the talker (using Files for what it needs) and waits until it has
     // reached the step; what it returns lives as long as the test.
     std::function<std::shared_ptr<void>(std::unique_ptr<TalkerProcess>& Talker, const fs::path& Files)> Reach;
+    // Whether the test reads the talker's standard error, where it says how it stopped.
+    bool ErrorsRead = true;
 };
 
 const BlockingStep blockingSteps[] = {
@@ -131,6 +189,47 @@ const BlockingStep blockingSteps[] = {
          return std::shared_ptr<void>(
              std::make_shared<std::pair<std::shared_ptr<PseudoTerminal>, std::shared_ptr<UnreadPipe>>>(pty, output));
      }},
+    // The same on a terminal, which takes less than poll promises: the talker's first
+    // piece for it is more than the room it has.
+    {{"StandardOutputOnATerminalNobodyReads"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
+         auto output = std::make_shared<StalledTerminal>();
+         EXPECT_FALSE(output->Full());
+         auto far = ShowUntilFull(talker, output->Slave(), [&] { return output->Full(); });
+         return std::shared_ptr<void>(
+             std::make_shared<std::pair<std::shared_ptr<StalledTerminal>, std::shared_ptr<TcpConnection>>>(output, far));
+     }},
+    // The same on a pseudo-terminal's master, which the talker cannot open anew and
+    // writes a byte at a time when poll lets it: once its slave is full, poll never does.
+    {{"StandardOutputOnATerminalMasterNobodyReads"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
+         auto output = std::make_shared<PseudoTerminal>();
+         const int master = output->MasterFd();
+         fcntl(master, F_SETFL, fcntl(master, F_GETFL) & ~O_NONBLOCK); // as a shell hands it over
+         const auto full = [master] {
+             pollfd room{master, POLLOUT, 0};
+             return poll(&room, 1, 0) == 0;
+         };
+         auto far = ShowUntilFull(talker, master, full);
+         return std::shared_ptr<void>(
+             std::make_shared<std::pair<std::shared_ptr<PseudoTerminal>, std::shared_ptr<TcpConnection>>>(output, far));
+     }},
+    // Damage reports fill a standard error nobody reads, and the talker goes on
+    // talking: past what it keeps of them for a reader who is behind.
+    {{"StatusLinesNobodyReads"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path&) {
+         auto pty = std::make_shared<PseudoTerminal>();
+         auto errors = std::make_shared<UnreadPipe>();
+         talker = std::make_unique<TalkerProcess>(
+             std::vector<std::string>{"--flood", "--corrupt", "1", "--seed", "1", "--device", pty->SlavePath(), "--no-link"},
+             TalkerLaunch{.StandardError = errors->WriteEnd()});
+         EXPECT_TRUE(talker->WaitUntil([&] { return errors->Full(); }));
+         const std::size_t pastTheQueue = 2 * talker::StatusLines::MostWaiting;
+         EXPECT_GE(pty->Receive(pastTheQueue, std::chrono::seconds(30)).size(), pastTheQueue);
+         return std::shared_ptr<void>(
+             std::make_shared<std::pair<std::shared_ptr<PseudoTerminal>, std::shared_ptr<UnreadPipe>>>(pty, errors));
+     },
+     false},
 };
 
 using BlockedStop = std::tuple<BlockingStep, int>;
@@ -148,8 +247,10 @@ TEST_P(TalkerBlocked, StopsOnASignalAndLeavesNoLink)
 
     talker->Signal(signal);
     EXPECT_TRUE(ExitedCleanly(talker->WaitForExit())) << talker->Errors();
-    EXPECT_NE(talker->Errors().find(std::string("stopped by SIG") + sigabbrev_np(signal)), std::string::npos)
-        << talker->Errors();
+    if (step.ErrorsRead) {
+        EXPECT_NE(talker->Errors().find(std::string("stopped by SIG") + sigabbrev_np(signal)), std::string::npos)
+            << talker->Errors();
+    }
     EXPECT_TRUE(fs::is_empty(dir.Path())) << "a link left behind";
 }
 
@@ -226,8 +327,9 @@ TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
     ASSERT_GE(line.Fd(), 0) << std::strerror(errno);
     OneSentence source;
     const serial::OwnedFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    talker::ShownOutput shown(nowhere.Get());
-    talker::Talker loop(line, source, stops, shown, 38400, talker::Talker::Clock::now());
+    talker::OutputQueue shown(nowhere.Get());
+    talker::OutputQueue status(nowhere.Get());
+    talker::Talker loop(line, source, stops, shown, status, 38400, talker::Talker::Clock::now());
 
     const pthread_t looping = pthread_self();
     const pid_t loopingId = gettid();

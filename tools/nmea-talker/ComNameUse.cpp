@@ -2,7 +2,6 @@
 
 #include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
-#include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/NetworkName.h"
 
 #include <algorithm>
@@ -14,15 +13,16 @@ namespace fs = std::filesystem;
 namespace talker {
 namespace {
 
-ComNameEntry Classify(const fs::path& Directory, const fs::path& Entry)
+ComNameEntry Classify(const serial::OpenedLinksDirectory& Links, const std::string& Name)
 {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(Entry, error)))
-        return {ComNameEntry::Kind::NotALink, Entry, {}};
-    // Followed as the namespace follows it: a relative target counts from the directory.
-    const fs::path target = serial::FindDeviceLink(Directory, Entry.filename().string()).value_or(fs::path());
-    const bool there = !target.empty() && serial::LinkLeadsToItsDevice(Entry, target);
-    return {there ? ComNameEntry::Kind::LiveLink : ComNameEntry::Kind::StaleLink, Entry, target};
+    const fs::path entry = Links.Path() / Name;
+    if (!Links.ReadLink(Name))
+        return {ComNameEntry::Kind::NotALink, entry, {}};
+    // Followed as the namespace follows it (the exact name first): a relative target
+    // counts from the directory.
+    const fs::path target = serial::FindDeviceLink(Links, Name).value_or(fs::path());
+    const bool there = !target.empty() && serial::LinkLeadsToItsDevice(entry, target);
+    return {there ? ComNameEntry::Kind::LiveLink : ComNameEntry::Kind::StaleLink, entry, target};
 }
 
 std::string KindOfFile(const fs::path& Entry)
@@ -60,16 +60,16 @@ const ComNameEntry* ComNameUse::ChosenLink() const
 
 ComNameUse LookUpComName(const std::string& Name)
 {
-    const fs::path directory = serial::DeviceDirectory();
+    const serial::OpenedLinksDirectory links(serial::DeviceDirectory());
     // The terminal program would refuse any name from there, the talker's own link too.
-    if (const auto distrust = serial::DistrustLinksDirectory(directory))
+    if (const auto& distrust = links.Distrust())
         throw std::runtime_error(distrust->Reason + "; " + distrust->Remedy);
     std::error_code failure;
     ComNameUse use;
-    for (const fs::path& entry : serial::EntriesNamed(directory, Name, &failure))
-        use.Entries.push_back(Classify(directory, entry));
+    for (const std::string& entry : serial::EntryNamesLike(links, Name, &failure))
+        use.Entries.push_back(Classify(links, entry));
     if (failure)
-        throw fs::filesystem_error("cannot look through the links directory", directory, failure);
+        throw fs::filesystem_error("cannot look through the links directory", links.Path(), failure);
     const std::string system = serial::FixedDeviceName(serial::ComNumber(Name).value_or(0));
     if (!system.empty() && serial::SystemDevicePresent(system))
         use.SystemDevice = fs::path("/dev") / system;

@@ -103,8 +103,8 @@ std::uint64_t DamageSeed(std::optional<std::uint64_t> Seed)
 }
 
 CorruptingSource::CorruptingSource(std::unique_ptr<ByteSource> Inner, double Rate, std::uint64_t Seed,
-                                   std::ostream& Report)
-    : FInner(std::move(Inner)), FRate(Rate), FRandom(Seed), FReport(Report)
+                                   ReportLine Report)
+    : FInner(std::move(Inner)), FRate(Rate), FRandom(Seed), FReport(std::move(Report))
 {
 }
 
@@ -132,7 +132,9 @@ std::string CorruptingSource::Pass(std::string_view Sentence)
     std::string_view shown = damaged;
     if (shown.ends_with("\r\n"))
         shown.remove_suffix(2);
-    FReport << "nmea-talker: damaged sentence " << FSentences << ", " << DamageName(kind) << ": " << shown << std::endl;
+    if (FReport)
+        FReport("nmea-talker: damaged sentence " + std::to_string(FSentences) + ", " + std::string(DamageName(kind)) +
+                ": " + std::string(shown));
     return damaged;
 }
 

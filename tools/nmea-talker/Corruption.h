@@ -4,9 +4,9 @@
 #include "SeededRandom.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -37,7 +37,9 @@ std::uint64_t DamageSeed(std::optional<std::uint64_t> Seed);
 // "nmea-talker: damaged sentence 12, cut: $GPGGA,1203" (counted from 1, CR LF left out).
 class CorruptingSource : public ByteSource {
 public:
-    CorruptingSource(std::unique_ptr<ByteSource> Inner, double Rate, std::uint64_t Seed, std::ostream& Report);
+    using ReportLine = std::function<void(const std::string& Line)>;
+
+    CorruptingSource(std::unique_ptr<ByteSource> Inner, double Rate, std::uint64_t Seed, ReportLine Report);
 
     std::string Next(Pacer* Line) override;
     bool Exhausted() const override { return FInner->Exhausted(); }
@@ -48,7 +50,7 @@ private:
     std::unique_ptr<ByteSource> FInner;
     double FRate;
     SeededRandom FRandom;
-    std::ostream& FReport;
+    ReportLine FReport;
     std::uint64_t FSentences = 0;
 };
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <functional>
+#include <iomanip>
 #include <map>
+#include <sstream>
 
 #include "NetworkOptions.h"
 #include "platform/serial/DeviceNamespace.h"
@@ -72,6 +75,22 @@ double ParseShare(const std::string& Text)
         throw UsageError("--corrupt wants the share of sentences to damage, from 0 to 1 (0.1 for one in ten), not '" +
                          Text + "'");
     return *share;
+}
+
+// A share as a percentage of four significant digits at most, with no trailing zeros.
+std::string Percentage(double Share)
+{
+    const double percent = Share * 100;
+    const int magnitude = percent > 0 ? static_cast<int>(std::floor(std::log10(percent))) : 0;
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(std::clamp(3 - magnitude, 0, 15)) << percent;
+    std::string digits = text.str();
+    if (digits.find('.') != std::string::npos) {
+        digits.erase(digits.find_last_not_of('0') + 1);
+        if (digits.back() == '.')
+            digits.pop_back();
+    }
+    return digits;
 }
 
 std::string NonEmpty(const std::string& Option, const std::string& Text)
@@ -193,6 +212,20 @@ Options:
 The links directory is $TALMORIN_DEVICE_DIR, else
 $XDG_CONFIG_HOME/talmorin-terminal/devices (~/.config/talmorin-terminal/devices).
 )";
+}
+
+std::string Description(const Options& Settings)
+{
+    std::string text = Settings.Flood ? "flooding" : std::to_string(Settings.Baud) + " baud";
+    if (Settings.Corrupt)
+        text += ", damaging " + Percentage(*Settings.Corrupt) + " % of the sentences";
+    if (Settings.ReplayFile)
+        return text + ", replaying " + *Settings.ReplayFile + (Settings.Seed ? ", seed " + std::to_string(*Settings.Seed) : "");
+    text += ", " + std::to_string(Settings.EpochsPerSecond) + (Settings.EpochsPerSecond == 1 ? " epoch" : " epochs") +
+            " a second";
+    if (Settings.Seed)
+        text += ", seed " + std::to_string(*Settings.Seed);
+    return text;
 }
 
 } // namespace talker

@@ -41,4 +41,8 @@ Options ParseOptions(const std::vector<std::string>& Arguments);
 
 std::string Usage();
 
+// How the talker talks, for its ready line: "38400 baud, damaging 0.4 % of the
+// sentences, 1 epoch a second, seed 3".
+std::string Description(const Options& Settings);
+
 } // namespace talker

@@ -12,9 +12,14 @@ namespace talker {
 
 class StopSignals;
 
-// The device output in a recorded NMEA log: one entry a sentence, each ending in
-// CR LF whatever the file used. Lines starting with '#' are the recorder's notes and
-// blank lines are nothing; both are left out.
+// Leaves in LogText, in place, only the device output of a recorded NMEA log: one
+// sentence a line, each ending in '\n' alone whatever the file used. Lines starting
+// with '#' are the recorder's notes and blank lines are nothing; both are left out.
+// Returns how many sentences it holds. Throws StopRequested when a stop signal of Stops
+// (when given) comes meanwhile: a large log takes a while.
+std::size_t KeepSentences(std::string& LogText, StopSignals* Stops = nullptr);
+
+// The sentences of LogText, each ending in CR LF: for a log small enough to hold so.
 std::vector<std::string> ReplaySentences(std::string_view LogText);
 
 // A log to send over and over (or Once), each sentence as soon as the line is free.
@@ -30,14 +35,18 @@ public:
     // the file is read.
     explicit ReplayLog(const std::filesystem::path& File, bool Once = false, StopSignals* Stops = nullptr);
 
-    // The next sentence, back to the first after the last.
+    // The next sentence, with CR LF, back to the first after the last.
     std::string Next(Pacer* Line) override;
     bool Exhausted() const override { return FOnce && FPasses > 0; }
-    std::size_t Size() const { return FSentences.size(); }
+    // How many sentences the log holds.
+    std::size_t Size() const { return FSize; }
 
 private:
-    std::vector<std::string> FSentences;
-    std::size_t FNext = 0;
+    // The sentences as KeepSentences leaves them: a log of short lines held as a
+    // string each would take many times its size.
+    std::string FSentences;
+    std::size_t FSize = 0;
+    std::size_t FNext = 0;   // where the next sentence starts in FSentences
     bool FOnce;
     int FPasses = 0;
 };

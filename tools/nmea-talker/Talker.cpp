@@ -36,9 +36,9 @@ bool PeerAway(int Error)
 
 } // namespace
 
-Talker::Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, ShownOutput& Shown,
+Talker::Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, OutputQueue& Shown, OutputQueue& Status,
                std::optional<unsigned> Baud, Clock::time_point LineStart)
-    : FLine(Line), FSource(Source), FStops(Stops), FShown(Shown), FLineStart(LineStart)
+    : FLine(Line), FSource(Source), FStops(Stops), FShown(Shown), FStatus(Status), FLineStart(LineStart)
 {
     if (Baud)
         FPacer.emplace(*Baud);
@@ -101,10 +101,11 @@ bool Talker::Wait(std::optional<Clock::time_point> Until, bool ForWritable)
         // A line nobody has open reports a hang-up at once, every time: leave it out.
         // Input waits in the line while the reader of what is shown lags behind.
         const short lineEvents = static_cast<short>((FShown.Waiting() ? 0 : POLLIN) | (ForWritable ? POLLOUT : 0));
-        pollfd watched[3] = {{FStops.Fd(), POLLIN, 0},
+        pollfd watched[4] = {{FStops.Fd(), POLLIN, 0},
                              {FFarEndOpen ? FLine.Fd() : -1, lineEvents, 0},
-                             {FShown.Waiting() ? FShown.Fd() : -1, POLLOUT, 0}};
-        if (ppoll(watched, 3, timeout ? &limit : nullptr, nullptr) < 0) {
+                             {FShown.Waiting() ? FShown.Fd() : -1, POLLOUT, 0},
+                             {FStatus.Waiting() ? FStatus.Fd() : -1, POLLOUT, 0}};
+        if (ppoll(watched, 4, timeout ? &limit : nullptr, nullptr) < 0) {
             const int error = errno;
             if (error != EINTR)
                 Fail(error, "cannot wait for the line");
@@ -117,6 +118,8 @@ bool Talker::Wait(std::optional<Clock::time_point> Until, bool ForWritable)
         }
         if (watched[2].revents)
             FShown.WriteSome();
+        if (watched[3].revents)
+            FStatus.WriteSome();
         if (watched[1].revents & POLLIN)
             ShowInput();
         if (ForWritable && FFarEndOpen && (watched[1].revents & POLLOUT))

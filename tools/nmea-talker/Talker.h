@@ -2,7 +2,7 @@
 
 #include "ByteSource.h"
 #include "Pacer.h"
-#include "ShownOutput.h"
+#include "OutputQueue.h"
 #include "StopSignals.h"
 #include "TalkerLine.h"
 
@@ -13,13 +13,16 @@
 namespace talker {
 
 // The talker's loop: sends the source's bytes on the line, paced to the line's bit
-// rate or as fast as the line takes them, and shows what the far end sends.
+// rate or as fast as the line takes them, and shows what the far end sends (on Shown).
+// Status lines queued meanwhile (on Status) go out as their reader takes them. While
+// shown text waits for its reader, the talker reads no more from the line: the far end
+// is held back, as a slow reader would hold it back.
 class Talker {
 public:
     using Clock = std::chrono::steady_clock;
 
     // Paced when Baud is given, with line time 0 at LineStart; flooding otherwise.
-    Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, ShownOutput& Shown,
+    Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, OutputQueue& Shown, OutputQueue& Status,
            std::optional<unsigned> Baud, Clock::time_point LineStart);
 
     // Talks until a stop signal comes; returns it. Throws when the line fails.
@@ -40,7 +43,8 @@ private:
     TalkerLine& FLine;
     ByteSource& FSource;
     StopSignals& FStops;
-    ShownOutput& FShown;
+    OutputQueue& FShown;
+    OutputQueue& FStatus;
     std::optional<Pacer> FPacer;
     Clock::time_point FLineStart;
     int FStopSignal = 0;

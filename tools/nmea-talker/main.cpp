@@ -5,20 +5,21 @@
 #include "Options.h"
 #include "PseudoTerminalLine.h"
 #include "Replay.h"
-#include "ShownOutput.h"
+#include "OutputQueue.h"
 #include "SimulatedReceiver.h"
+#include "StatusLines.h"
 #include "StopSignals.h"
 #include "Talker.h"
 #include "TcpServerLine.h"
 #include "UdpSendLine.h"
 
-#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,12 +55,13 @@ Plan MakeUndamagedPlan(const Options& Settings, StopSignals& Stops)
             now + (nextSecond - clock)};
 }
 
-Plan MakePlan(const Options& Settings, StopSignals& Stops)
+Plan MakePlan(const Options& Settings, StopSignals& Stops, StatusLines& Status)
 {
     Plan plan = MakeUndamagedPlan(Settings, Stops);
     if (Settings.Corrupt)
         plan.Source = std::make_unique<CorruptingSource>(std::move(plan.Source), *Settings.Corrupt,
-                                                         DamageSeed(Settings.Seed), std::cerr);
+                                                         DamageSeed(Settings.Seed),
+                                                         [&Status](const std::string& Line) { Status.Add(Line); });
     return plan;
 }
 
@@ -74,41 +76,48 @@ std::unique_ptr<TalkerLine> OpenLine(const Options& Settings)
     return std::make_unique<PseudoTerminalLine>(Settings.Baud);
 }
 
-std::string Describe(const Options& Settings)
+// Talks until a stop signal comes; what it has to say goes to Status.
+void TalkUntilStopped(const Options& Settings, StopSignals& Stops, StatusLines& Status)
 {
-    std::string text = Settings.Flood ? "flooding" : std::to_string(Settings.Baud) + " baud";
-    if (Settings.Corrupt)
-        text += ", damaging " + std::to_string(std::lround(*Settings.Corrupt * 100)) + " % of the sentences";
-    if (Settings.ReplayFile)
-        return text + ", replaying " + *Settings.ReplayFile + (Settings.Seed ? ", seed " + std::to_string(*Settings.Seed) : "");
-    text += ", " + std::to_string(Settings.EpochsPerSecond) + (Settings.EpochsPerSecond == 1 ? " epoch" : " epochs") +
-            " a second";
-    if (Settings.Seed)
-        text += ", seed " + std::to_string(*Settings.Seed);
-    return text;
+    // Before the line and the link, so that a bad log leaves nothing behind.
+    Plan plan = MakePlan(Settings, Stops, Status);
+    const std::unique_ptr<TalkerLine> line = OpenLine(Settings);
+    std::optional<ComLink> link;
+    if (!Settings.NoLink) {
+        std::stringstream notes;
+        link.emplace(Settings.ComName(), line->DevicePath(), Settings.Replace, notes);
+        for (std::string note; std::getline(notes, note);)
+            Status.Add(note);
+    }
+    Status.Add("nmea-talker: " + (link ? link->Name() + " stands for " : "talking on ") + line->DevicePath().string() +
+               " (" + Description(Settings) + (link ? "" : ", no COM name") + "); Ctrl-C stops");
+    const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
+    OutputQueue shown(STDOUT_FILENO);
+    Talker talker(*line, *plan.Source, Stops, shown, Status.Output(), baud, plan.LineStart);
+    const int signal = talker.Run();
+    const std::string cleanup = link ? ", " + link->Release() : "";
+    Status.Add(std::string("nmea-talker: stopped by SIG") + sigabbrev_np(signal) + cleanup);
 }
 
+// Once the stop signals are taken, standard error is written only as far as its reader
+// takes it: a reader that has stopped reading must not keep a stop signal out.
 int Talk(const Options& Settings)
 {
     // First, so that a stop signal during the setup waits for the loop, which cleans up.
     StopSignals stops;
     std::signal(SIGPIPE, SIG_IGN);   // a closed standard output is no reason to stop
-
-    // Before the line and the link, so that a bad log leaves nothing behind.
-    Plan plan = MakePlan(Settings, stops);
-    const std::unique_ptr<TalkerLine> line = OpenLine(Settings);
-    std::optional<ComLink> link;
-    if (!Settings.NoLink)
-        link.emplace(Settings.ComName(), line->DevicePath(), Settings.Replace, std::cerr);
-    std::cerr << "nmea-talker: " << (link ? link->Name() + " stands for " : "talking on ") << line->DevicePath().string()
-              << " (" << Describe(Settings) << (link ? "" : ", no COM name") << "); Ctrl-C stops" << std::endl;
-    const auto baud = Settings.Flood ? std::nullopt : std::optional(Settings.Baud);
-    ShownOutput shown(STDOUT_FILENO);
-    Talker talker(*line, *plan.Source, stops, shown, baud, plan.LineStart);
-    const int signal = talker.Run();
-    const std::string cleanup = link ? ", " + link->Release() : "";
-    std::cerr << "nmea-talker: stopped by SIG" << sigabbrev_np(signal) << cleanup << std::endl;
-    return 0;
+    StatusLines status(STDERR_FILENO);
+    int code = 0;
+    try {
+        TalkUntilStopped(Settings, stops, status);
+    } catch (const StopRequested& stop) {
+        status.Add(std::string("nmea-talker: ") + stop.what());
+    } catch (const std::exception& error) {
+        status.Add(std::string("nmea-talker: ") + error.what());
+        code = 1;
+    }
+    status.Finish();
+    return code;
 }
 
 // Started with standard input, output or error closed, the talker's own descriptors
@@ -144,9 +153,6 @@ int main(int argc, char** argv)
             return 0;
         }
         return Talk(settings);
-    } catch (const StopRequested& stop) {
-        std::cerr << "nmea-talker: " << stop.what() << '\n';
-        return 0;
     } catch (const std::exception& error) {
         std::cerr << "nmea-talker: " << error.what() << '\n';
         return 1;

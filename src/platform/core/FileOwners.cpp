@@ -2,26 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include <grp.h>
 #include <pwd.h>
-
-namespace {
-
-// Calls Lookup (getpwuid_r, getgrgid_r and the like) with Buffer grown until the
-// entry fits; Found points into Buffer. False when there is no entry.
-template <typename Entry, typename Call>
-bool LookUp(Entry& Found, std::vector<char>& Buffer, Call&& Lookup)
-{
-    for (Buffer.resize(4096);; Buffer.resize(Buffer.size() * 2)) {
-        Entry* result = nullptr;
-        const int error = Lookup(&Found, Buffer.data(), Buffer.size(), &result);
-        if (error != ERANGE || Buffer.size() > (1u << 20))
-            return error == 0 && result;
-    }
-}
-
-} // namespace
 
 std::string ModeText(mode_t Mode)
 {
@@ -35,7 +19,7 @@ std::string UserName(uid_t Uid)
     passwd entry{};
     std::vector<char> buffer;
     const auto byId = [Uid](passwd* e, char* b, std::size_t n, passwd** r) { return getpwuid_r(Uid, e, b, n, r); };
-    if (LookUp(entry, buffer, byId))
+    if (LookUpEntry(entry, buffer, byId) == EntryLookup::Found)
         return entry.pw_name;
     return "user " + std::to_string(Uid);
 }
@@ -51,7 +35,7 @@ std::optional<GroupEntry> FindGroup(gid_t Gid)
     group entry{};
     std::vector<char> buffer;
     const auto byId = [Gid](group* e, char* b, std::size_t n, group** r) { return getgrgid_r(Gid, e, b, n, r); };
-    if (!LookUp(entry, buffer, byId))
+    if (LookUpEntry(entry, buffer, byId) != EntryLookup::Found)
         return std::nullopt;
     GroupEntry found{entry.gr_name, {}};
     for (char** member = entry.gr_mem; *member; ++member)
@@ -66,7 +50,31 @@ std::optional<uid_t> FindUserId(const std::string& Name)
     const auto byName = [&Name](passwd* e, char* b, std::size_t n, passwd** r) {
         return getpwnam_r(Name.c_str(), e, b, n, r);
     };
-    if (!LookUp(entry, buffer, byName))
+    if (LookUpEntry(entry, buffer, byName) != EntryLookup::Found)
         return std::nullopt;
     return entry.pw_uid;
+}
+
+std::optional<bool> AnyUser(const std::function<bool(const passwd&)>& Matches, NextUserCall Next)
+{
+    static std::mutex walking;
+    const std::lock_guard lock(walking);
+    setpwent();
+    std::optional<bool> found = false;
+    std::vector<char> buffer;
+    for (;;) {
+        passwd entry{};
+        const EntryLookup next = LookUpEntry(entry, buffer, Next);
+        if (next != EntryLookup::Found) {
+            if (next == EntryLookup::Failed)
+                found = std::nullopt;
+            break;
+        }
+        if (Matches(entry)) {
+            found = true;
+            break;
+        }
+    }
+    endpwent();
+    return found;
 }

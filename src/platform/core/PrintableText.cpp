@@ -10,14 +10,18 @@ struct Range {
     char32_t Last;
 };
 
-// Unicode's format characters (category Cf) and its line and paragraph separators.
-constexpr std::array<Range, 21> invisible{{{0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
-                                           {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
-                                           {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},
-                                           {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
-                                           {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
-                                           {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
-                                           {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}}};
+// Unicode's format characters (category Cf), its line and paragraph separators, and
+// its default-ignorable code points (fillers, variation selectors and the like, which
+// show nothing): sorted, not overlapping.
+constexpr std::array<Range, 25> invisible{{{0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},
+                                           {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+                                           {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
+                                           {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},
+                                           {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+                                           {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+                                           {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+                                           {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+                                           {0xE0000, 0xE0FFF}}};
 
 bool Hidden(char32_t c)
 {

@@ -84,7 +84,8 @@ void TApplication::Terminate()
     QCoreApplication::quit();
 }
 
-int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags)
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags,
+                             const std::string& Detail)
 {
     if (MessageBoxHook)
         return MessageBoxHook(Text, Caption, Flags);
@@ -93,6 +94,8 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
                     FMainForm ? FMainForm->Widget() : nullptr);
     // A message may quote a file name or a device's text: never read it as markup.
     box.setTextFormat(Qt::PlainText);
+    if (!Detail.empty())
+        box.setDetailedText(QString::fromStdString(Detail));
     box.exec();
     return IDOK;
 }

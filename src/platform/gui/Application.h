@@ -44,8 +44,10 @@ public:
     void Run();
     void Terminate();
 
-    // A modal message box; returns the button pressed (IDOK for the OK button).
-    int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags);
+    // A modal message box; returns the button pressed (IDOK for the OK button). A
+    // Detail that is not empty is shown behind the box's "Show Details..." button.
+    int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags,
+                   const std::string& Detail = {});
     // Shows the message of the exception being handled (call it inside a catch).
     void HandleException(TObject* Sender);
 
@@ -55,7 +57,8 @@ public:
     // Takes the place of the system beep while set: tests count beeps here.
     std::function<void(unsigned Type)> BeepHook;
 
-    // Takes the place of every message box while set: tests answer them here.
+    // Takes the place of every message box while set: tests answer them here (the
+    // detail text is not passed).
     std::function<int(const std::string& Text, const std::string& Caption, unsigned Flags)> MessageBoxHook;
 
     // Takes the place of the user in every modal form while set: called with the form

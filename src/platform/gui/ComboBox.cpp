@@ -1,14 +1,19 @@
 #include "ComboBox.h"
 
+#include "PlainToolTip.h"
 #include "platform/core/Format.h"
 #include "platform/core/PrintableText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <limits>
@@ -20,6 +25,16 @@ constexpr int descriptionRole = Qt::UserRole + 1;
 QString ListText(const QString& Text, const QString& Description)
 {
     return Description.isEmpty() ? Text : Text + QStringLiteral(" \u2014 ") + Description;
+}
+
+// The widest a tool tip's lines may be at the point of Event: its screen's width less
+// what the tip adds around its text.
+int ToolTipWidth(const QWidget& Over, const QHelpEvent& Event)
+{
+    const QScreen* screen = QGuiApplication::screenAt(Event.globalPos());
+    const QRect available = (screen ? screen : Over.screen())->availableGeometry();
+    const int frame = Over.style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, &Over);
+    return std::max(1, available.width() - 4 * (frame + 1) - 2 * QFontMetrics(QToolTip::font()).averageCharWidth());
 }
 
 // Draws each entry of the open list with its description beside it, in at most the
@@ -35,6 +50,20 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(Option, Index);
         size.setWidth(std::min(size.width(), FWidest));
         return size;
+    }
+
+    // The tool tip of an entry with a description: all of it, as plain text, in lines
+    // that fit the screen.
+    bool helpEvent(QHelpEvent* Event, QAbstractItemView* View, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) override
+    {
+        const QString description = Index.data(descriptionRole).toString();
+        if (Event->type() != QEvent::ToolTip || description.isEmpty())
+            return QStyledItemDelegate::helpEvent(Event, View, Option, Index);
+        const QString text = ListText(Index.data(Qt::DisplayRole).toString(), description);
+        QToolTip::showText(Event->globalPos(), PlainToolTip(text, QToolTip::font(), ToolTipWidth(*View, *Event)),
+                           View->viewport(), Option.rect);
+        return true;
     }
 
 protected:
@@ -174,7 +203,6 @@ void TComboBox::SetItemDescription(int Index, const std::string& Description)
 {
     auto* box = static_cast<QComboBox*>(Widget());
     box->setItemData(Index, QString::fromStdString(PrintableText(Description)), descriptionRole);
-    box->setItemData(Index, QString::fromStdString(ItemListText(Index)), Qt::ToolTipRole);
 }
 
 std::string TComboBox::ItemListText(int Index) const

@@ -32,7 +32,8 @@ private:
 // A drop-down list: the user picks an entry and cannot type. An entry may carry a
 // description, shown beside it in the open list and as its tool tip ("COM7 —
 // /dev/pts/3"); the entry's text stays what Items holds ("COM7"). A description is
-// shown as PrintableText makes it.
+// shown as PrintableText makes it; the tool tip shows all of it as plain text, never as
+// markup, in lines that fit the screen.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* AOwner);

@@ -15,13 +15,16 @@ TControl::TControl(TComponent* AOwner, QWidget* Widget) : TComponent(AOwner), FW
 {
     FFont.OnChange = [this](TObject*) { FontChanged(); };
     // Only sent while a popup menu is set (the policy below).
-    QObject::connect(Widget, &QWidget::customContextMenuRequested, Widget, [this](const QPoint& At) {
-        if (FPopupMenu && FWidget) {
-            FPopupMenu->SetPopupComponent(this);
-            const QPoint screen = FWidget->mapToGlobal(At);
-            FPopupMenu->Popup(screen.x(), screen.y());
-        }
-    });
+    QObject::connect(Widget, &QWidget::customContextMenuRequested, Widget, [this](const QPoint& At) { PopupMenuAt(At); });
+}
+
+void TControl::PopupMenuAt(const QPoint& At)
+{
+    if (FPopupMenu && FWidget) {
+        FPopupMenu->SetPopupComponent(this);
+        const QPoint screen = FWidget->mapToGlobal(At);
+        FPopupMenu->Popup(screen.x(), screen.y());
+    }
 }
 
 TControl::~TControl()

@@ -68,6 +68,9 @@ protected:
     // unwinding through Qt.
     void Guarded(const std::function<void()>& Event);
 
+    // Brings up the popup menu with its corner at control pixel At, if there is one.
+    void PopupMenuAt(const QPoint& At);
+
 private:
     QPointer<QWidget> FWidget;
     TWinControl* FParent = nullptr;

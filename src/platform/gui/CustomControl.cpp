@@ -4,23 +4,24 @@
 
 #include "Forms.h"
 #include "KeyCharacters.h"
+#include "Menus.h"
+#include "VirtualKeys.h"
 
 #include <QDialog>
 #include <QPushButton>
 
 #include <algorithm>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QWidget>
 
 namespace {
-
-// Forty frames a second keep scrolling text smooth; more only cost the X server. A
-// change after a still spell shows at once, one in a stream waits for its frame.
-constexpr int FrameMilliseconds = 25;
 
 TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
 {
@@ -40,86 +41,12 @@ TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = 
     return shift;
 }
 
-// The punctuation keys of a US keyboard, under either of their two characters.
-std::uint16_t PunctuationKey(int Key)
+// The keys that ask for the context menu: the Menu key and Shift+F10.
+bool IsContextMenuKey(const QKeyEvent& Event)
 {
-    switch (Key) {
-    case Qt::Key_Semicolon: case Qt::Key_Colon: return 0xBA;
-    case Qt::Key_Equal: case Qt::Key_Plus: return 0xBB;
-    case Qt::Key_Comma: case Qt::Key_Less: return 0xBC;
-    case Qt::Key_Minus: case Qt::Key_Underscore: return 0xBD;
-    case Qt::Key_Period: case Qt::Key_Greater: return 0xBE;
-    case Qt::Key_Slash: case Qt::Key_Question: return 0xBF;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xC0;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0xDB;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return 0xDC;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0xDD;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xDE;
-    case Qt::Key_Exclam: return '1';
-    case Qt::Key_At: return '2';
-    case Qt::Key_NumberSign: return '3';
-    case Qt::Key_Dollar: return '4';
-    case Qt::Key_Percent: return '5';
-    case Qt::Key_AsciiCircum: return '6';
-    case Qt::Key_Ampersand: return '7';
-    case Qt::Key_Asterisk: return '8';
-    case Qt::Key_ParenLeft: return '9';
-    case Qt::Key_ParenRight: return '0';
-    default: return 0;
-    }
-}
-
-// The keypad's own codes, told apart from the main keys by the keypad modifier.
-std::uint16_t KeypadKey(int Key)
-{
-    if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
-        return static_cast<std::uint16_t>(0x60 + (Key - Qt::Key_0));
-    switch (Key) {
-    case Qt::Key_Asterisk: return 0x6A;
-    case Qt::Key_Plus: return 0x6B;
-    case Qt::Key_Minus: return 0x6D;
-    case Qt::Key_Period: return 0x6E;
-    case Qt::Key_Slash: return 0x6F;
-    default: return 0;
-    }
-}
-
-std::uint16_t VirtualKey(int Key, Qt::KeyboardModifiers Modifiers)
-{
-    if (Modifiers & Qt::KeypadModifier)
-        if (const std::uint16_t keypad = KeypadKey(Key))
-            return keypad;
-    if (const std::uint16_t punctuation = PunctuationKey(Key))
-        return punctuation;
-    if (Key >= Qt::Key_A && Key <= Qt::Key_Z)
-        return static_cast<std::uint16_t>('A' + (Key - Qt::Key_A));
-    if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
-        return static_cast<std::uint16_t>(Key);
-    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
-        return static_cast<std::uint16_t>(VK_F1 + (Key - Qt::Key_F1));
-    switch (Key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
-    }
+    const Qt::KeyboardModifiers modifiers = Event.modifiers() & ~Qt::KeypadModifier;
+    return (Event.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (Event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
 TMouseButton ButtonOf(Qt::MouseButton Button)
@@ -150,6 +77,12 @@ protected:
     {
         if (FControl && Event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(Event)))
             return true;
+        // The desktop's own request from the keyboard (the Menu key on X11).
+        if (FControl && Event->type() == QEvent::ContextMenu && FControl->PopupMenu() &&
+            static_cast<QContextMenuEvent*>(Event)->reason() == QContextMenuEvent::Keyboard) {
+            PopupFromKeyboard();
+            return true;
+        }
         return QWidget::event(Event);
     }
 
@@ -164,6 +97,10 @@ protected:
     {
         if (!FControl)
             return;
+        if (FControl->PopupMenu() && IsContextMenuKey(*Event)) {
+            PopupFromKeyboard();
+            return;
+        }
         Guard([&] {
             std::uint16_t key = VirtualKey(Event->key(), Event->modifiers());
             const std::uint16_t pressed = key;
@@ -227,6 +164,18 @@ protected:
             });
     }
 
+    void wheelEvent(QWheelEvent* Event) override
+    {
+        bool taken = false;
+        if (FControl)
+            Guard([&] {
+                taken = FControl->DoMouseWheel(ShiftOf(Event->modifiers(), Event->buttons()), Event->angleDelta().y(),
+                                               Event->position().toPoint().x(), Event->position().toPoint().y());
+            });
+        if (!taken)
+            Event->ignore();
+    }
+
     void focusInEvent(QFocusEvent* Event) override
     {
         QWidget::focusInEvent(Event);
@@ -242,6 +191,13 @@ protected:
     }
 
 private:
+    // Once, however the desktop delivers the request: a menu already up stays as it is.
+    void PopupFromKeyboard()
+    {
+        if (!FControl->PopupMenu()->Menu()->isVisible())
+            Guard([&] { FControl->PopupMenuAt(FControl->ContextPopupPoint()); });
+    }
+
     // Tab, the arrows, Enter and Escape belong to the window unless the control
     // claims them: Tab and the arrows move the focus, Enter and Escape go to a
     // dialog's default and cancel buttons.
@@ -307,12 +263,12 @@ private:
 };
 
 TCustomControl::TCustomControl(TComponent* AOwner)
-    : TWinControl(AOwner, new ControlWidget), FCaret([this](const QRect& Rect) { UpdateRect(Rect); })
+    : TWinControl(AOwner, new ControlWidget), FCaret([this](const QRect& Rect) { UpdateRegion(Rect, false); })
 {
     static_cast<ControlWidget*>(Widget())->Attach(this);
     FFrameTimer.setSingleShot(true);
     QObject::connect(&FFrameTimer, &QTimer::timeout, [this] { FlushFrame(); });
-    FSinceFrame.start();
+    FClock.start();
 }
 
 TCustomControl::~TCustomControl()
@@ -348,40 +304,54 @@ void TCustomControl::Invalidate()
 
 void TCustomControl::UpdateRect(const QRect& Rect)
 {
+    UpdateRegion(Rect, true);
+}
+
+void TCustomControl::UpdateRegion(const QRect& Rect, bool Change)
+{
     QRegion region(Rect);
     // What the paint under way draws reaches the screen with it.
     if (FInPaint)
         region -= FPaintingRegion;
     if (region.isEmpty())
         return;
+    // A frame handed to the window and not yet painted takes more at no cost.
+    if (FFrameInFlight && Widget()) {
+        Widget()->update(region);
+        return;
+    }
     FPendingRegion += region;
-    RequestFrame();
+    RequestFrame(Change);
 }
 
-void TCustomControl::RequestFrame()
+void TCustomControl::RequestFrame(bool Change)
 {
-    if (FFrameTimer.isActive())
-        return;
-    const qint64 since = FSinceFrame.elapsed();
-    if (since >= FrameMilliseconds)
+    // A change after a still spell shows at once, one in a stream waits for its frame.
+    const int hold = FPacing.Hold(FClock.elapsed(), Change);
+    if (hold <= 0) {
+        FFrameTimer.stop();
         FlushFrame();
-    else
-        FFrameTimer.start(static_cast<int>(FrameMilliseconds - since));
+    } else if (!FFrameTimer.isActive() || FFrameTimer.remainingTime() != hold) {
+        FFrameTimer.start(hold);
+    }
 }
 
 void TCustomControl::FlushFrame()
 {
-    FSinceFrame.restart();
+    FPacing.Framed(FClock.elapsed());
     if (!Widget())
         return;
-    if (!FPendingRegion.isEmpty())
+    if (!FPendingRegion.isEmpty()) {
         Widget()->update(FPendingRegion);
+        FFrameInFlight = true;
+    }
     FPendingRegion = QRegion();
 }
 
 void TCustomControl::PaintEvent(QPainter& Painter, const QRegion& Region)
 {
     FInPaint = true;
+    FFrameInFlight = false;
     FPaintingRegion = Region;
     try {
         if (FPaintPending) {
@@ -441,6 +411,16 @@ void TCustomControl::MouseMove(TShiftState Shift, int X, int Y)
 {
     if (OnMouseMove)
         OnMouseMove(this, Shift, X, Y);
+}
+
+bool TCustomControl::DoMouseWheel(TShiftState, int, int, int)
+{
+    return false;
+}
+
+QPoint TCustomControl::ContextPopupPoint() const
+{
+    return {0, 0};
 }
 
 void TCustomControl::WMSetFocus()

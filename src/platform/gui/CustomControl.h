@@ -2,6 +2,7 @@
 
 #include "Caret.h"
 #include "Controls.h"
+#include "FramePacing.h"
 #include "Input.h"
 
 #include <QElapsedTimer>
@@ -16,8 +17,8 @@ class ControlWidget;
 
 // A control that paints itself: the window's paint, key, mouse and focus messages
 // arrive at its virtual hooks. It paints opaquely (no background erase), keeps a caret
-// of its own, and hands the screen at most one frame per display refresh while its
-// picture keeps changing.
+// of its own, and hands the screen at most one frame a FrameTime while its picture
+// keeps changing.
 class TCustomControl : public TWinControl {
 public:
     ~TCustomControl() override;
@@ -33,6 +34,13 @@ public:
     bool PaintPending() const noexcept { return FPaintPending; }
 
     TCaret& Caret() noexcept { return FCaret; }
+
+    // The shortest time between two frames, in milliseconds.
+    static constexpr int FrameTime() noexcept { return FramePacing::FrameTime; }
+    // The frame time while changes keep coming faster than frames, until they pause;
+    // 0, the default, keeps FrameTime throughout.
+    int StreamFrameTime() const noexcept { return FPacing.StreamFrameTime(); }
+    void SetStreamFrameTime(int Milliseconds) noexcept { FPacing.SetStreamFrameTime(Milliseconds); }
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
@@ -67,6 +75,12 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
+    // A turn of the wheel over the control, WheelDelta 120 a notch away from the user;
+    // returns whether the control took it (else it goes to the parent).
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y);
+    // Where the popup menu comes up when the keyboard asks for it (the Menu key,
+    // Shift+F10), in control pixels; the top left corner unless a control knows better.
+    virtual QPoint ContextPopupPoint() const;
     virtual void WMSetFocus();
     virtual void WMKillFocus();
     // Which of Tab, the arrows, Enter and Escape the control handles itself.
@@ -76,15 +90,20 @@ protected:
 private:
     friend class ControlWidget;
     void PaintEvent(QPainter& Painter, const QRegion& Region);
-    void RequestFrame();
+    // Change: the picture changed, rather than only the caret.
+    void UpdateRegion(const QRect& Rect, bool Change);
+    void RequestFrame(bool Change);
     void FlushFrame();
 
     TCaret FCaret;
     QTimer FFrameTimer;
-    QElapsedTimer FSinceFrame;
+    FramePacing FPacing;
+    QElapsedTimer FClock;
     QRegion FPendingRegion;
     QRegion FPaintingRegion;
     bool FPaintPending = false;
     bool FInPaint = false;
+    // The window was asked to paint a frame and has not painted yet.
+    bool FFrameInFlight = false;
     bool FTabStop = false;
 };

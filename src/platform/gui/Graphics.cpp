@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPalette>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -70,6 +71,7 @@ void TFont::SetName(const std::string& Value)
 
 void TFont::SetHeight(int Value)
 {
+    Value = std::clamp(Value, -MaxHeight, MaxHeight);
     if (Value == FHeight)
         return;
     FHeight = Value;
@@ -83,7 +85,9 @@ int TFont::Size() const noexcept
 
 void TFont::SetSize(int Value)
 {
-    SetHeight(-static_cast<int>(std::lround(Value * 96.0 / 72.0)));
+    // Clamped as a double: a size near the ends of the int range has a height beyond them.
+    const double height = std::clamp(-(Value * 96.0 / 72.0), -1.0 * MaxHeight, 1.0 * MaxHeight);
+    SetHeight(static_cast<int>(std::lround(height)));
 }
 
 void TFont::SetColor(TColor Value)

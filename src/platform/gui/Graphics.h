@@ -35,9 +35,13 @@ using TFontStyles = TSet<TFontStyle>;
 // A font as forms store it: Height below 0 is the character height in pixels, above
 // 0 the cell height; Size is in points at 96 dots per inch. The stored name is kept
 // as it is; substitution maps names this system lacks ("Tahoma", "Terminal") to
-// installed faces. OnChange fires after every change that alters a value.
+// installed faces. OnChange fires after every change that alters a value. A height
+// beyond MaxHeight either way is taken as MaxHeight, the largest pixel size the font
+// engine renders.
 class TFont : public TPersistent {
 public:
+    static constexpr int MaxHeight = 0xFFFF;
+
     TFont() = default;
 
     const std::string& Name() const noexcept { return FName; }

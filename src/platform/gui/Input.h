@@ -26,6 +26,7 @@ inline constexpr std::uint16_t VK_RETURN = 0x0D;
 inline constexpr std::uint16_t VK_SHIFT = 0x10;
 inline constexpr std::uint16_t VK_CONTROL = 0x11;
 inline constexpr std::uint16_t VK_MENU = 0x12;
+inline constexpr std::uint16_t VK_PAUSE = 0x13;
 inline constexpr std::uint16_t VK_ESCAPE = 0x1B;
 inline constexpr std::uint16_t VK_PRIOR = 0x21;
 inline constexpr std::uint16_t VK_NEXT = 0x22;
@@ -37,7 +38,9 @@ inline constexpr std::uint16_t VK_RIGHT = 0x27;
 inline constexpr std::uint16_t VK_DOWN = 0x28;
 inline constexpr std::uint16_t VK_INSERT = 0x2D;
 inline constexpr std::uint16_t VK_DELETE = 0x2E;
+inline constexpr std::uint16_t VK_APPS = 0x5D;
 inline constexpr std::uint16_t VK_F1 = 0x70;
+inline constexpr std::uint16_t VK_F10 = 0x79;
 
 // What a focused control answers when the window asks which keys it handles itself.
 inline constexpr unsigned DLGC_WANTARROWS = 0x0001;

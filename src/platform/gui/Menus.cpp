@@ -1,9 +1,46 @@
 #include "Menus.h"
 
+#include "VirtualKeys.h"
 #include "platform/core/ExceptionHandler.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
+
+namespace {
+
+QKeySequence KeySequenceOf(TShortCut Value)
+{
+    if (Value == 0)
+        return {};
+    int key = QtKeyOf(static_cast<std::uint16_t>(Value & 0xFF));
+    if (Value & scShift)
+        key |= Qt::SHIFT;
+    if (Value & scCtrl)
+        key |= Qt::CTRL;
+    if (Value & scAlt)
+        key |= Qt::ALT;
+    return QKeySequence(key);
+}
+
+} // namespace
+
+TShortCut ShortCut(std::uint16_t Key, TShiftState Shift)
+{
+    TShortCut value = Key & 0xFF;
+    if (Shift.Contains(ssShift))
+        value |= scShift;
+    if (Shift.Contains(ssCtrl))
+        value |= scCtrl;
+    if (Shift.Contains(ssAlt))
+        value |= scAlt;
+    return value;
+}
+
+std::string ShortCutToText(TShortCut Value)
+{
+    return KeySequenceOf(Value).toString(QKeySequence::NativeText).toStdString();
+}
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FAction(std::make_unique<QAction>())
 {
@@ -38,6 +75,14 @@ bool TMenuItem::Enabled() const
 void TMenuItem::SetEnabled(bool Value)
 {
     FAction->setEnabled(Value);
+}
+
+void TMenuItem::SetShortCut(TShortCut Value)
+{
+    FShortCut = Value;
+    FAction->setShortcut(KeySequenceOf(Value));
+    // Context menus on some desktops hide shortcuts unless asked.
+    FAction->setShortcutVisibleInContextMenu(true);
 }
 
 bool TMenuItem::Checked() const

@@ -1,12 +1,24 @@
 #pragma once
 
+#include "Input.h"
 #include "platform/core/Classes.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class QAction;
 class QMenu;
+
+// A key with its shift state, as a menu item shows it: the virtual-key code in the low
+// byte, the shift keys as flags above it. 0 is none.
+using TShortCut = std::uint16_t;
+inline constexpr TShortCut scShift = 0x2000;
+inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
+TShortCut ShortCut(std::uint16_t Key, TShiftState Shift);
+// The key's name as menus show it ("Shift+End", "Pause"); empty for none.
+std::string ShortCutToText(TShortCut Value);
 
 // One command of a menu. An item owned by a popup menu is shown in it, in the order
 // of creation.
@@ -19,6 +31,10 @@ public:
     void SetCaption(const std::string& Value);
     bool Enabled() const;
     void SetEnabled(bool Value);
+    // The key shown beside the caption. Choosing the item with it works while the menu
+    // is up; the control the menu belongs to answers the key otherwise.
+    TShortCut ShortCut() const noexcept { return FShortCut; }
+    void SetShortCut(TShortCut Value);
     // A check mark beside the caption.
     bool Checked() const;
     void SetChecked(bool Value);
@@ -38,6 +54,7 @@ private:
     void DoClick();
 
     std::unique_ptr<QAction> FAction;
+    TShortCut FShortCut = 0;
     bool FAutoCheck = false;
 };
 

@@ -1,6 +1,5 @@
 #include "DeviceNamespace.h"
 
-#include "LinksDirectoryTrust.h"
 #include "NetworkName.h"
 #include "SystemPorts.h"
 
@@ -51,15 +50,14 @@ int ParseIndex(std::string_view Digits)
     return value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
-// A link's target; a relative one counts from the links directory, as the system
-// would follow it. A network name is no path and stands as written.
-std::optional<fs::path> LinkTarget(const fs::path& Link)
+// A link's target; a relative one counts from the links directory's real path, as the
+// system follows it. A network name is no path and stands as written.
+std::optional<fs::path> LinkTarget(const OpenedLinksDirectory& Links, const std::string& Entry)
 {
-    std::error_code error;
-    fs::path target = fs::read_symlink(Link, error);
-    if (error)
-        return std::nullopt;
-    return target.is_absolute() || IsNetworkName(target.native()) ? target : Link.parent_path() / target;
+    auto target = Links.ReadLink(Entry);
+    if (!target || target->is_absolute() || IsNetworkName(target->native()))
+        return target;
+    return Links.RealPath() / *target;
 }
 
 // A name that can only be an entry of the links directory: no path, and no NUL, at
@@ -67,16 +65,6 @@ std::optional<fs::path> LinkTarget(const fs::path& Link)
 bool PlainName(const std::string& Name)
 {
     return !Name.empty() && Name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
-}
-
-// Whether Directory may not be looked into for names, told as EPERM in Failure.
-bool Refused(const fs::path& Directory, std::error_code* Failure)
-{
-    if (!DistrustLinksDirectory(Directory))
-        return false;
-    if (Failure)
-        *Failure = std::make_error_code(std::errc::operation_not_permitted);
-    return true;
 }
 
 bool Later(const timespec& A, const timespec& B)
@@ -99,43 +87,56 @@ bool LinkLeadsToItsDevice(const fs::path& Link, const fs::path& Target)
     return !Later(target.st_ctim, link.st_mtim);
 }
 
-std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
+std::optional<fs::path> FindDeviceLink(const OpenedLinksDirectory& Links, const std::string& Name,
+                                       std::error_code* Failure)
 {
-    if (!PlainName(Name) || Refused(Directory, Failure))
+    if (!PlainName(Name))
         return std::nullopt;
+    if (Links.Failure()) {
+        if (Failure)
+            *Failure = Links.Failure();
+        return std::nullopt;
+    }
     // The exact name without listing: a directory one may search but not read still
     // serves it.
-    std::error_code error;
-    const fs::path exact = Directory / Name;
-    if (fs::is_symlink(fs::symlink_status(exact, error)))
-        return LinkTarget(exact);
-    for (const fs::path& entry : EntriesNamed(Directory, Name, Failure)) {
-        if (fs::is_symlink(fs::symlink_status(entry, error)))
-            return LinkTarget(entry);
+    if (auto target = LinkTarget(Links, Name))
+        return target;
+    for (const std::string& entry : EntryNamesLike(Links, Name, Failure)) {
+        if (auto target = LinkTarget(Links, entry))
+            return target;
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> FindDeviceLink(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
+{
+    return FindDeviceLink(OpenedLinksDirectory(Directory), Name, Failure);
+}
+
+std::vector<std::string> EntryNamesLike(const OpenedLinksDirectory& Links, const std::string& Name,
+                                        std::error_code* Failure)
+{
+    std::vector<std::string> entries;
+    if (!PlainName(Name))
+        return entries;
+    if (Links.Holds(Name))
+        entries.push_back(Name);
+    const std::string wanted = Upper(Name);
+    std::vector<std::string> others;
+    for (std::string& entry : Links.EntryNames(Failure)) {
+        if (entry != Name && Upper(entry) == wanted)
+            others.push_back(std::move(entry));
+    }
+    std::sort(others.begin(), others.end());
+    entries.insert(entries.end(), others.begin(), others.end());
+    return entries;
 }
 
 std::vector<fs::path> EntriesNamed(const fs::path& Directory, const std::string& Name, std::error_code* Failure)
 {
     std::vector<fs::path> entries;
-    if (!PlainName(Name) || Refused(Directory, Failure))
-        return entries;
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(Directory / Name, error)))
-        entries.push_back(Directory / Name);
-    const std::string wanted = Upper(Name);
-    std::vector<fs::path> others;
-    fs::directory_iterator it(Directory, error);
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name != Name && Upper(name) == wanted)
-            others.push_back(it->path());
-    }
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory && Failure)
-        *Failure = error;
-    std::sort(others.begin(), others.end());
-    entries.insert(entries.end(), others.begin(), others.end());
+    for (const std::string& entry : EntryNamesLike(OpenedLinksDirectory(Directory), Name, Failure))
+        entries.push_back(Directory / entry);
     return entries;
 }
 
@@ -186,42 +187,50 @@ bool SystemDevicePresent(const std::string& DeviceName)
     return !UartMissing(fs::path("/sys/class/tty") / DeviceName);
 }
 
-std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_code* Failure)
+DeviceNameLookup LookUpDeviceName(const std::string& Name)
 {
-    if (Name.empty() || Name.find('\0') != std::string::npos)
-        return std::nullopt;
-    if (Name.find('/') != std::string::npos)
-        return fs::path(Name);
-    std::error_code lookup;
-    if (auto link = FindDeviceLink(DeviceDirectory(), Name, &lookup))
-        return link;
-    // Whether the name is a link there cannot be told (the directory may not be read,
-    // or others may change it): it stands for nothing, not for a device of that number.
-    if (lookup) {
-        if (Failure)
-            *Failure = lookup;
-        return std::nullopt;
-    }
-    const std::string system = FixedDeviceName(ComNumber(Name).value_or(0));
-    if (!system.empty() && SystemDevicePresent(system))
-        return fs::path("/dev") / system;
-    return std::nullopt;
+    // A path, or no name at all, needs no links directory: none is opened.
+    return LookUpDeviceName(Name, OpenedLinksDirectory(PlainName(Name) ? DeviceDirectory() : fs::path()));
 }
 
-std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
+DeviceNameLookup LookUpDeviceName(const std::string& Name, const OpenedLinksDirectory& Links)
+{
+    DeviceNameLookup lookup;
+    if (Name.empty() || Name.find('\0') != std::string::npos)
+        return lookup;
+    if (Name.find('/') != std::string::npos) {
+        lookup.Path = fs::path(Name);
+        return lookup;
+    }
+    lookup.Path = FindDeviceLink(Links, Name, &lookup.Failure);
+    lookup.Distrust = Links.Distrust();
+    // Whether the name is a link there cannot be told (the directory may not be read,
+    // or others may change it): it stands for nothing, not for a device of that number.
+    if (lookup.Path || lookup.Failure)
+        return lookup;
+    const std::string system = FixedDeviceName(ComNumber(Name).value_or(0));
+    if (!system.empty() && SystemDevicePresent(system))
+        lookup.Path = fs::path("/dev") / system;
+    return lookup;
+}
+
+std::optional<fs::path> ResolveDeviceName(const std::string& Name, std::error_code* Failure)
+{
+    DeviceNameLookup lookup = LookUpDeviceName(Name);
+    if (Failure && lookup.Failure)
+        *Failure = lookup.Failure;
+    return std::move(lookup.Path);
+}
+
+std::vector<DeviceLink> ListDeviceLinks(const OpenedLinksDirectory& Links, std::error_code* Failure)
 {
     std::vector<DeviceLink> links;
-    if (DistrustLinksDirectory(Directory))
-        return links;
-    std::error_code error;
-    for (fs::directory_iterator it(Directory, error), end; !error && it != end; it.increment(error)) {
-        std::error_code linkError;
+    for (const std::string& entry : Links.EntryNames(Failure)) {
         // A dot name is a link LinkDevice is still building.
-        if (it->path().filename().string().starts_with('.') || !it->is_symlink(linkError))
+        if (entry.starts_with('.'))
             continue;
-        const fs::path target = fs::read_symlink(it->path(), linkError);
-        if (!linkError)
-            links.push_back({it->path().filename().string(), target});
+        if (auto target = Links.ReadLink(entry))
+            links.push_back({entry, std::move(*target)});
     }
     // COM names first, by number; nullopt sorts after every number.
     std::sort(links.begin(), links.end(), [](const DeviceLink& a, const DeviceLink& b) {
@@ -231,6 +240,11 @@ std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
         return a.Name < b.Name;
     });
     return links;
+}
+
+std::vector<DeviceLink> ListDeviceLinks(const fs::path& Directory)
+{
+    return ListDeviceLinks(OpenedLinksDirectory(Directory));
 }
 
 void LinkDevice(const std::string& Name, const fs::path& Target)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OpenedLinksDirectory.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,14 +30,26 @@ std::string FixedDeviceName(int ComNumber);
 // sign or leading zeros. nullopt for any other name ("COM07", "COM-1", "COM7x").
 std::optional<int> ComNumber(const std::string& Name);
 
+// What a device name stands for, and why it stands for nothing.
+struct DeviceNameLookup {
+    std::optional<std::filesystem::path> Path;
+    // EACCES when the links directory cannot be looked through, EPERM when others may
+    // change it (Distrust says how); then no name but a path stands for anything.
+    std::error_code Failure;
+    std::optional<LinksDirectoryDistrust> Distrust;
+};
+
 // The path a device name stands for. A name with a slash is a path already. Other
 // names are looked up in the links directory (letter case ignored), then, for COMn,
-// among the system's present serial devices. nullopt when the name stands for nothing,
-// and for a name holding a NUL, which the system would cut short to another name.
-// A network name ("tcp://HOST:PORT"), given or as a link's target, comes back as written.
-// A links directory that cannot be looked through stands for nothing but paths:
-// nullopt, with Failure saying why (EACCES; EPERM when others may change it,
-// DistrustLinksDirectory).
+// among the system's present serial devices. No path for a name that stands for
+// nothing, and for a name holding a NUL, which the system would cut short to another
+// name. A network name ("tcp://HOST:PORT"), given or as a link's target, comes back as
+// written. The links directory is opened and judged once for the look-up.
+DeviceNameLookup LookUpDeviceName(const std::string& Name);
+// The same with the links directory opened already.
+DeviceNameLookup LookUpDeviceName(const std::string& Name, const OpenedLinksDirectory& Links);
+
+// LookUpDeviceName's path, with its Failure in Failure when given.
 std::optional<std::filesystem::path> ResolveDeviceName(const std::string& Name,
                                                        std::error_code* Failure = nullptr);
 
@@ -48,16 +62,23 @@ struct DeviceLink {
     std::filesystem::path Target;     // "/dev/pts/3"
 };
 
-// The links in Directory (the links directory unless given), ordered by COM number,
-// then by name, so COM2 comes before COM10. None from a directory others may change.
+// The links in Links, ordered by COM number, then by name, so COM2 comes before COM10.
+// None from a directory that cannot be listed or that others may change, with Failure
+// saying why (OpenedLinksDirectory::EntryNames).
+std::vector<DeviceLink> ListDeviceLinks(const OpenedLinksDirectory& Links, std::error_code* Failure = nullptr);
+// The same for Directory (the links directory unless given).
 std::vector<DeviceLink> ListDeviceLinks(const std::filesystem::path& Directory = DeviceDirectory());
 
-// The target of the link Name in Directory (a relative target counts from Directory),
-// or nullopt when there is no such link. Letter case is ignored: the link of exactly
-// that name wins, else the first of the others in name order, so the same name always
-// finds the same link. Failure, when given, says why a directory that is there could
-// not be looked through: permission denied, or EPERM for a directory that others may
-// change (DistrustLinksDirectory), which is not looked into.
+// The target of the link Name in Links (a relative target counts from the directory's
+// real path, as the system follows it), or nullopt when there is no such link. Letter
+// case is ignored: the link of exactly that name wins, else the first of the others in
+// name order, so the same name always finds the same link. Failure, when given, says
+// why a directory that is there could not be looked through: permission denied, or
+// EPERM for a directory that others may change (DistrustLinksDirectory), which is not
+// looked into.
+std::optional<std::filesystem::path> FindDeviceLink(const OpenedLinksDirectory& Links, const std::string& Name,
+                                                    std::error_code* Failure = nullptr);
+// The same, opening Directory for it.
 std::optional<std::filesystem::path> FindDeviceLink(const std::filesystem::path& Directory,
                                                     const std::string& Name,
                                                     std::error_code* Failure = nullptr);
@@ -69,8 +90,11 @@ std::optional<std::filesystem::path> FindDeviceLink(const std::filesystem::path&
 // as soon as it is free: under an older link it is another program's terminal.
 bool LinkLeadsToItsDevice(const std::filesystem::path& Link, const std::filesystem::path& Target);
 
-// Every entry of Directory named Name without regard to letter case, links or not, in
+// The names of every entry of Links named Name without regard to letter case, links or not, in
 // the order FindDeviceLink prefers them: the exact name first, then name order.
+std::vector<std::string> EntryNamesLike(const OpenedLinksDirectory& Links, const std::string& Name,
+                                        std::error_code* Failure = nullptr);
+// The same as paths in Directory.
 std::vector<std::filesystem::path> EntriesNamed(const std::filesystem::path& Directory, const std::string& Name,
                                                 std::error_code* Failure = nullptr);
 

@@ -36,12 +36,11 @@ bool IsCharacterDevice(const fs::path& Path)
 }
 
 // The entry of the links directory that Name is found by, if it is a link.
-std::optional<fs::path> LinkEntry(const std::string& Name)
+std::optional<fs::path> LinkEntry(const OpenedLinksDirectory& Links, const std::string& Name)
 {
-    std::error_code error;
-    for (const fs::path& entry : EntriesNamed(DeviceDirectory(), Name)) {
-        if (fs::is_symlink(fs::symlink_status(entry, error)))
-            return entry;
+    for (const std::string& entry : EntryNamesLike(Links, Name)) {
+        if (Links.ReadLink(entry))
+            return Links.Path() / entry;
     }
     return std::nullopt;
 }
@@ -107,8 +106,8 @@ void DeviceWatch::Drain()
 
 void DeviceWatch::WatchPaths()
 {
-    WatchDirectory(DeviceDirectory());
-    //WatchDirectory(pseudoTerminals);
+    // Its mode too: made private again, the links directory gives names again.
+    WatchDirectory(DeviceDirectory(), IN_ATTRIB);
     if (!FOpenedPath.empty() && !IsNetworkName(FOpenedPath.native()))
         WatchDirectory(FOpenedPath.parent_path());
     // A COM name with a fixed number stands for a node in /dev while no link names it.
@@ -118,7 +117,7 @@ void DeviceWatch::WatchPaths()
         WatchDirectory(path->parent_path());
 }
 
-void DeviceWatch::WatchDirectory(fs::path Directory)
+void DeviceWatch::WatchDirectory(fs::path Directory, std::uint32_t Also)
 {
     if (!FInotify)
         return;
@@ -128,12 +127,14 @@ void DeviceWatch::WatchDirectory(fs::path Directory)
     while (!Directory.empty() && !fs::is_directory(Directory, error) && Directory.has_relative_path())
         Directory = Directory.parent_path();
     if (!Directory.empty() && Directory != pseudoTerminals)
-        inotify_add_watch(FInotify.Get(), Directory.c_str(), directoryChanges);
+        inotify_add_watch(FInotify.Get(), Directory.c_str(), directoryChanges | Also);
 }
 
 DeviceWatch::Finding DeviceWatch::Look() const
 {
-    const auto path = ResolveDeviceName(FName);
+    // One look at the links directory: the link found is the one judged below.
+    const OpenedLinksDirectory links(DeviceDirectory());
+    const auto path = LookUpDeviceName(FName, links).Path;
     if (!path)
         return Finding::Absent;
     if (IsNetworkName(path->native()))
@@ -145,7 +146,7 @@ DeviceWatch::Finding DeviceWatch::Look() const
     // A pseudo-terminal's number goes to the next program that asks for one: its far
     // side is back only under a link made for it (as the talker makes its link anew),
     // never by a path given as it is.
-    const auto link = LinkEntry(FName);
+    const auto link = LinkEntry(links, FName);
     return link && LinkLeadsToItsDevice(*link, *path) ? Finding::Back : Finding::Absent;
 }
 

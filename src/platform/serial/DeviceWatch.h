@@ -2,6 +2,7 @@
 
 #include "OwnedFd.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,7 +42,7 @@ public:
 private:
     // Adds the inotify watches for the name as it stands now (again after a change).
     void WatchPaths();
-    void WatchDirectory(std::filesystem::path Directory);
+    void WatchDirectory(std::filesystem::path Directory, std::uint32_t Also = 0);
     void StartUdev();
 
     std::string FName;

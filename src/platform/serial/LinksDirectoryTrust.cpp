@@ -1,12 +1,14 @@
 #include "LinksDirectoryTrust.h"
 
+#include "OwnedFd.h"
+#include "platform/core/AccessList.h"
 #include "platform/core/FileOwners.h"
 
 #include <cerrno>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,36 +24,8 @@ bool Trusted(uid_t Uid, uid_t User)
     return Uid == User || Uid == 0;
 }
 
-// Whether a user other than User and root has Group as primary group. The system
-// keeps one walk through the users per process: walks take turns.
-bool PrimaryGroupOfOthers(gid_t Group, uid_t User)
-{
-    static std::mutex walking;
-    const std::lock_guard lock(walking);
-    setpwent();
-    bool others = false;
-    std::vector<char> buffer(16384);
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        const int error = getpwent_r(&entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || !found)
-            break;
-        if (entry.pw_gid == Group && !Trusted(entry.pw_uid, User)) {
-            others = true;
-            break;
-        }
-    }
-    endpwent();
-    return others;
-}
-
 // How a group that may write the directory holds someone other than User and root,
-// or empty when it holds no one else.
+// or empty when it holds no one else. What cannot be told counts as someone.
 std::string OthersInGroup(gid_t Group, uid_t User)
 {
     const auto found = FindGroup(Group);
@@ -61,17 +35,50 @@ std::string OthersInGroup(gid_t Group, uid_t User)
         if (const auto uid = FindUserId(member); !uid || !Trusted(*uid, User))
             return "the group " + found->Name + ", which holds " + member;
     }
-    if (PrimaryGroupOfOthers(Group, User))
+    const auto primary =
+        AnyUser([&](const passwd& Entry) { return Entry.pw_gid == Group && !Trusted(Entry.pw_uid, User); });
+    if (!primary)
+        return "the group " + found->Name + ", whose users cannot all be read";
+    if (*primary)
         return "the group " + found->Name + ", which holds other users";
+    return {};
+}
+
+// Who other than User and root may write the directory of Info through the group
+// bits (the mask, where an access list names more): empty when no one.
+std::string OtherWriters(int Descriptor, const struct stat& Info, uid_t User)
+{
+    if (!(Info.st_mode & S_IWGRP))
+        return {};
+    std::error_code failure;
+    const auto list = ReadAccessList(Descriptor, failure);
+    if (!list)
+        return "whoever its access list names, which cannot be read (" + failure.message() + ")";
+    if (list->empty())
+        return OthersInGroup(Info.st_gid, User);
+    const auto writers = WritersInAccessList(*list);
+    if (!writers)
+        return "whoever its access list names, which is not understood";
+    for (const uid_t uid : writers->Users) {
+        if (!Trusted(uid, User))
+            return UserName(uid) + ", as its access list says";
+    }
+    std::vector<gid_t> groups = writers->Groups;
+    if (writers->OwningGroup)
+        groups.insert(groups.begin(), Info.st_gid);
+    for (const gid_t gid : groups) {
+        if (std::string others = OthersInGroup(gid, User); !others.empty())
+            return others;
+    }
     return {};
 }
 
 } // namespace
 
-std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const fs::path& Directory)
+std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(int Descriptor, const fs::path& Directory)
 {
     struct stat info {};
-    if (stat(Directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (fstat(Descriptor, &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
     const uid_t user = geteuid();
     const std::string directory =
@@ -84,11 +91,15 @@ std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const fs::path& Dir
     const std::string& remedy = info.st_uid == user ? ownRemedy : otherRemedy;
     if (info.st_mode & S_IWOTH)
         return LinksDirectoryDistrust{directory + " may be written by every user" + refused, remedy};
-    if (info.st_mode & S_IWGRP) {
-        if (const std::string others = OthersInGroup(info.st_gid, user); !others.empty())
-            return LinksDirectoryDistrust{directory + " may be written by " + others + refused, remedy};
-    }
+    if (const std::string others = OtherWriters(Descriptor, info, user); !others.empty())
+        return LinksDirectoryDistrust{directory + " may be written by " + others + refused, remedy};
     return std::nullopt;
+}
+
+std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const fs::path& Directory)
+{
+    const OwnedFd directory(open(Directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return directory ? DistrustLinksDirectory(directory.Get(), Directory) : std::nullopt;
 }
 
 void CheckLinksDirectory(const fs::path& Directory)

@@ -18,12 +18,17 @@ struct LinksDirectoryDistrust {
     std::string Remedy;
 };
 
-// Why no name may be taken from Directory, or nullopt when names may be taken (and
-// when there is no such directory). Refused is a directory that every user may write;
-// one that a group may write which holds someone other than the user and root (a
-// member the group lists, or a user whose primary group it is; a group the system
-// does not know may hold anyone); and one that belongs to neither the user nor root.
-// The user is the effective user.
+// Why no name may be taken from the directory open as Descriptor (named Directory in
+// the reason), or nullopt when names may be taken (and when it is no directory).
+// Refused is a directory that every user may write; one that a user other than the
+// user and root may write by its access list; one that a group may write, by its mode
+// or its access list, which holds someone other than the user and root (a member the
+// group lists, or a user whose primary group it is; a group whose members cannot all
+// be read may hold anyone); and one that belongs to neither the user nor root. The
+// user is the effective user.
+std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(int Descriptor, const std::filesystem::path& Directory);
+
+// The same for the directory at Directory now; nullopt when there is none.
 std::optional<LinksDirectoryDistrust> DistrustLinksDirectory(const std::filesystem::path& Directory);
 
 // A name refused for its links directory; what() is the reason.

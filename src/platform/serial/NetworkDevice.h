@@ -26,6 +26,7 @@ public:
     bool GetProperties(CommProperties& Result) override;
     bool WaitEvent(std::uint32_t& Mask, int CancelFd) override;
     bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) override;
+    std::uint32_t InputWaiting() override { return InputWaitingAt(FFd); }
     bool Write(const void* Data, std::uint32_t Count, std::uint32_t& Done) override;
     PollTarget WritableWait() const override;
 

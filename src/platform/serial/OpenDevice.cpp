@@ -40,13 +40,13 @@ std::unique_ptr<Device> OpenNetworkDevice(const std::string& Name)
 
 std::unique_ptr<Device> OpenDevice(const std::string& Name)
 {
-    std::error_code failure;
-    const auto path = ResolveDeviceName(Name, &failure);
+    const DeviceNameLookup lookup = LookUpDeviceName(Name);
+    const auto& path = lookup.Path;
     if (!path) {
         // A links directory that cannot be read is the reason, not a missing name.
-        SetLastError(failure ? failure.value() : ENOENT);
-        if (failure == std::errc::operation_not_permitted)
-            CheckLinksDirectory(DeviceDirectory());
+        SetLastError(lookup.Failure ? lookup.Failure.value() : ENOENT);
+        if (lookup.Distrust)
+            throw UntrustedLinksDirectory(*lookup.Distrust);
         return nullptr;
     }
     if (IsNetworkName(path->string()))

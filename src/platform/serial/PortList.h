@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The list of COM names the port configuration dialog offers, and what each opens.
 namespace serial {
@@ -22,7 +23,8 @@ PortListSources SystemPortListSources();
 // number order, then the names of the links in their order that ComNumber reads (the
 // ones the dialog can open), each unless one of the same number is listed already.
 // Never sorted afterwards; nothing that cannot be read is an error. Nothing at all
-// while the links directory is one others may change, which refuses every COM name.
+// while the links directory cannot be listed or is one others may change: either
+// refuses every COM name on open.
 void GetComPortNames(TStringList& Value, const PortListSources& Sources);
 
 // What Name opens, for the user to see: a link's target, or the system device with
@@ -31,5 +33,8 @@ void GetComPortNames(TStringList& Value, const PortListSources& Sources);
 // as when the port opens. Empty when Name opens nothing. Printable (PrintableText):
 // control and invisible characters in a target or a USB string come escaped.
 std::string DescribeComPort(const std::string& Name, const PortListSources& Sources);
+
+// DescribeComPort for each of Names, from one look at the links directory.
+std::vector<std::string> DescribeComPorts(const std::vector<std::string>& Names, const PortListSources& Sources);
 
 } // namespace serial

@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace serial {
@@ -45,6 +46,15 @@ bool QueuedDevice::SetEventMask(std::uint32_t Mask)
     FPendingEvents &= Mask;
     EventMaskSetLocked();
     return true;
+}
+
+std::uint32_t QueuedDevice::InputWaitingAt(int Fd)
+{
+    std::lock_guard lock(FMutex);
+    int driver = 0;
+    if (FGone || ioctl(Fd, FIONREAD, &driver) != 0 || driver < 0)
+        driver = 0;
+    return FInput.Size() + static_cast<std::uint32_t>(driver);
 }
 
 bool QueuedDevice::TakeEventsLocked(std::uint32_t& Mask)

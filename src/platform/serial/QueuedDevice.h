@@ -41,6 +41,8 @@ protected:
     // Lets a device note more when the event mask was set.
     virtual void EventMaskSetLocked() {}
 
+    // InputWaiting of a device whose driver holds received bytes behind Fd.
+    std::uint32_t InputWaitingAt(int Fd);
     // Moves what the device holds into the input queue, as far as it has room.
     virtual void PullLocked() = 0;
     // For a status read: takes in what came (waking the event wait, which no longer

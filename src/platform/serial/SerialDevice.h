@@ -62,6 +62,9 @@ public:
     virtual bool WaitEvent(std::uint32_t& Mask, int CancelFd) = 0;
     // Reads what is waiting, at most Count bytes, without waiting for more.
     virtual bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) = 0;
+    // How many received bytes wait to be read, in the device's own queue and in the
+    // driver; takes nothing in and leaves the line errors alone.
+    virtual std::uint32_t InputWaiting() = 0;
 
     // Writes as much of Count bytes as the device takes now (Done, possibly 0 while
     // the line is held back) and never waits; the rest is the caller's to write

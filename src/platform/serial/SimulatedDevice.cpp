@@ -179,6 +179,12 @@ public:
         });
     }
 
+    std::uint32_t InputWaiting() override
+    {
+        std::lock_guard lock(FPort->FMutex);
+        return static_cast<std::uint32_t>(FPort->FState.Input.size());
+    }
+
     bool ReadStatus(Status& Result) override
     {
         return Apply(SimulatedPort::Operation::ReadStatus, [&](SimulatedPort::State& s) {

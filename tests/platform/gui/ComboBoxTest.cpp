@@ -2,18 +2,24 @@
 #include "platform/gui/Forms.h"
 
 #include "ControlOnForm.h"
+#include "GuiUser.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+using testing_support::ToolTipOver;
+using testing_support::ToolTipText;
 
 namespace {
 
@@ -88,13 +94,16 @@ TEST_F(ComboBox, ShowsDescriptionsBesideTheEntriesAndAsToolTips)
     EXPECT_EQ(Widget()->currentText(), "COM65");
     EXPECT_EQ(Box->ItemListText(0), "COM7");
     EXPECT_EQ(Box->ItemListText(1), "COM65 \u2014 /dev/ttyACM0, u-blox GNSS receiver");
-    EXPECT_EQ(Widget()->itemData(1, Qt::ToolTipRole).toString().toStdString(), Box->ItemListText(1));
     EXPECT_EQ(Box->ItemDescription(1), "/dev/ttyACM0, u-blox GNSS receiver");
 
     Form.Show();
     Widget()->showPopup();
     QAbstractItemView* list = Widget()->view();
     ASSERT_TRUE(list->isVisible());
+    const QLabel* tip = ToolTipOver(Box, 1);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(ToolTipText(*tip), Box->ItemListText(1));
+    QToolTip::hideText();
     const int textWidth = QFontMetrics(list->font()).horizontalAdvance(QString::fromStdString(Box->ItemListText(1)));
     EXPECT_GE(list->viewport()->width(), textWidth) << "the open list is wide enough for the description";
     EXPECT_GE(list->sizeHintForColumn(0), textWidth);
@@ -108,7 +117,34 @@ TEST_F(ComboBox, ShowsDescriptionsWithControlAndFormatCharactersEscaped)
     const std::string shown = "/dev/pts/3\\x0A\\x1B[2J\\u202Etxt.exe \u00DC-blox";
     EXPECT_EQ(Box->ItemDescription(0), shown);
     EXPECT_EQ(Box->ItemListText(0), "COM7 \u2014 " + shown);
-    EXPECT_EQ(Widget()->itemData(0, Qt::ToolTipRole).toString().toStdString(), "COM7 \u2014 " + shown);
+    Form.Show();
+    Widget()->showPopup();
+    const QLabel* tip = ToolTipOver(Box, 0);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + shown);
+    QToolTip::hideText();
+    Widget()->hidePopup();
+}
+
+// A USB product string is the device's to choose: in the tool tip it is text, not
+// markup that could break lines, change fonts or hide what follows.
+TEST_F(ComboBox, ToolTipsShowMarkupAsText)
+{
+    const std::vector<std::string> descriptions = {
+        "/dev/ttyACM0, u-blox<br>/dev/ttyUSB9 &lt;<b>bold</b><span style=\"font-size:1px\">hidden</span>",
+        "<p>/dev/pts/3</p>", "<qt>a &amp; b", "/dev/ttyS0 & /dev/ttyS1  <i>", "\"quoted\" 'too'"};
+    for (const std::string& description : descriptions)
+        Box->SetItemDescription(Box->Items().Add("COM7"), description);
+    Form.Show();
+    Widget()->showPopup();
+    for (int row = 0; row < Box->Items().Count(); ++row) {
+        SCOPED_TRACE(descriptions[static_cast<std::size_t>(row)]);
+        const QLabel* tip = ToolTipOver(Box, row);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + descriptions[static_cast<std::size_t>(row)]);
+        QToolTip::hideText();
+    }
+    Widget()->hidePopup();
 }
 
 // A link's target can be thousands of characters long: the open list stays on the
@@ -130,7 +166,39 @@ TEST_F(ComboBox, TheOpenListIsNoWiderThanTheScreenAndElidesInTheMiddle)
     const QModelIndex longest = list->model()->index(0, 0);
     EXPECT_LE(list->visualRect(longest).width(), list->viewport()->width()) << "elided, not scrolled";
     EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
-    EXPECT_EQ(Widget()->itemData(0, Qt::ToolTipRole).toString().toStdString(), "COM7 \u2014 " + description);
+    const QLabel* tip = ToolTipOver(Box, 0);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + description);
+    QToolTip::hideText();
+    Widget()->hidePopup();
+}
+
+// A word longer than the screen is wide, as a link's target can be, or text without a
+// space: the tool tip breaks it, inside the word too, and stays within the screen's
+// width, whole.
+TEST_F(ComboBox, ALongToolTipIsBrokenIntoLinesThatFitTheScreen)
+{
+    std::string wide;
+    for (int i = 0; i < 1000; ++i)
+        wide += "\u6F22";
+    const std::vector<std::string> descriptions = {"/dev/serial/by-id/START-" + std::string(5000, 'x') + "-END",
+                                                   "/dev/" + wide + "/ttyUSB0",
+                                                   "/dev/by path/" + std::string(3000, 'y') + " and words after it"};
+    for (const std::string& description : descriptions)
+        Box->SetItemDescription(Box->Items().Add("COM7"), description);
+    Form.Show();
+    Widget()->showPopup();
+    const QRect screen = Widget()->screen()->availableGeometry();
+    for (int row = 0; row < Box->Items().Count(); ++row) {
+        SCOPED_TRACE(row);
+        const QLabel* tip = ToolTipOver(Box, row);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_LE(tip->width(), screen.width());
+        EXPECT_GE(tip->x(), screen.left());
+        EXPECT_LE(tip->x() + tip->width(), screen.left() + screen.width()) << "across the screen, not beside it";
+        EXPECT_EQ(ToolTipText(*tip), "COM7 \u2014 " + descriptions[static_cast<std::size_t>(row)]) << "whole";
+        QToolTip::hideText();
+    }
     Widget()->hidePopup();
 }
 

@@ -143,6 +143,28 @@ TEST(DeviceNamespace, RelativeLinksCountFromTheDirectory)
     EXPECT_EQ(serial::ResolveDeviceName("COM3"), dir.Path() / "../elsewhere/device");
 }
 
+// As the system follows the link: from the directory's real path, whatever path leads
+// to it, and whatever the working directory is when the path is opened.
+TEST(DeviceNamespace, RelativeLinksCountFromTheDirectorysRealPath)
+{
+    ScopedDeviceDirectory scoped;
+    const fs::path real = scoped.Path() / "real" / "devices";
+    fs::create_directories(real);
+    fs::create_symlink("../gps", real / "COM3");
+    fs::create_directory_symlink(real, scoped.Path() / "alias");
+    const fs::path gps = scoped.Path() / "real" / "gps";
+    const fs::path before = fs::current_path();
+    fs::current_path(scoped.Path());
+    for (const char* directory : {"alias", "real/devices"}) {
+        SCOPED_TRACE(directory);
+        setenv("TALMORIN_DEVICE_DIR", directory, 1);
+        const fs::path resolved = serial::ResolveDeviceName("COM3").value_or(fs::path());
+        EXPECT_TRUE(resolved.is_absolute()) << resolved;
+        EXPECT_EQ(resolved.lexically_normal(), gps);
+    }
+    fs::current_path(before);
+}
+
 TEST(DeviceNamespace, ANetworkNameStandsAsWrittenAsALinkOrAsTheNameItself)
 {
     ScopedDeviceDirectory dir;

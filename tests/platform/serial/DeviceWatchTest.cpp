@@ -83,6 +83,20 @@ TEST(DeviceWatch, ADeviceNodeIsBackWhenItsPathIsThereAgain)
     EXPECT_EQ(AfterChange(watch, [&] { fs::create_symlink("/dev/null", node); }), Finding::Back);
 }
 
+// The watch judges links as opening does: none from a directory others may write.
+TEST(DeviceWatch, ALinkIsBackWhenItsDirectoryIsMadePrivateAgain)
+{
+    ScopedDeviceDirectory devices;
+    TemporaryDirectory dir;
+    const fs::path node = dir.Path() / "ttyGPS";
+    fs::create_symlink("/dev/null", node);
+    devices.Link("COM9", node);
+    serial::DeviceWatch watch("COM9", node);
+    ASSERT_EQ(chmod(devices.Path().c_str(), 0777), 0);
+    EXPECT_EQ(watch.Look(), Finding::Absent);
+    EXPECT_EQ(AfterChange(watch, [&] { chmod(devices.Path().c_str(), 0700); }), Finding::Back);
+}
+
 TEST(DeviceWatch, ANameThatComesToStandForANetworkSourceIsOneToTry)
 {
     ScopedDeviceDirectory devices;

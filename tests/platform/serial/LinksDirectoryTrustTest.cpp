@@ -1,5 +1,6 @@
 // No name is taken from a links directory that someone other than the user (or root)
 // may change: a link planted there would be opened as the user's own device.
+#include "platform/core/FileOwners.h"
 #include "platform/serial/DeviceNamespace.h"
 #include "platform/serial/LinksDirectoryTrust.h"
 #include "platform/serial/PortList.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -100,9 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinksDirectory, OfAnotherUserIsRefusedAndOfRootTrusted)
 {
-    if (!GiveTo(65534, static_cast<gid_t>(-1)))
-        GTEST_SKIP() << "only root may give a directory away";
-    ExpectRefused(" (mode 0700) belongs to nobody");
+    // Run as nobody, the test would give the directory to its own user.
+    if (geteuid() == 65534 || !GiveTo(65534, static_cast<gid_t>(-1)))
+        GTEST_SKIP() << "only root may give a directory to another user";
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(" (mode 0700) belongs to nobody"));
     EXPECT_EQ(serial::DistrustLinksDirectory(Devices.Path())->Remedy,
               "point TALMORIN_DEVICE_DIR at a directory of your own");
     ASSERT_TRUE(GiveTo(0, static_cast<gid_t>(-1)));
@@ -229,6 +234,96 @@ TEST_F(LinksDirectory, WritableByAGroupIsRefusedWhenTheGroupHoldsAnyoneElse)
         ASSERT_TRUE(GiveTo(static_cast<uid_t>(-1), *gid));
         ExpectTrusted();
     }
+}
+
+// A POSIX access list, written as the kernel keeps it in system.posix_acl_access.
+struct AccessEntry {
+    std::uint16_t Tag; // 1 owner, 2 named user, 4 owning group, 8 named group, 0x10 mask, 0x20 others
+    std::uint16_t Permissions;
+    std::uint32_t Id;
+};
+
+// Gives Directory the access list Entries; false where the file system keeps none.
+bool SetAccessList(const fs::path& Directory, const std::vector<AccessEntry>& Entries)
+{
+    std::string value;
+    const auto put = [&value](std::uint32_t Number, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            value.push_back(static_cast<char>((Number >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    for (const AccessEntry& entry : Entries) {
+        put(entry.Tag, 2);
+        put(entry.Permissions, 2);
+        put(entry.Id, 4);
+    }
+    if (setxattr(Directory.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0)
+        return true;
+    EXPECT_EQ(errno, ENOTSUP);
+    return false;
+}
+
+TEST_F(LinksDirectory, WritableByWhomItsAccessListNamesIsRefusedWhenThatIsAnyoneElse)
+{
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    const uid_t other = geteuid() == 65534 ? 1 : 65534;
+    const gid_t unknown = SystemGroups().Unknown();
+    struct Case {
+        const char* Name;
+        std::vector<AccessEntry> Named; // besides owner rwx, owning group r-x, others r-x
+        std::uint16_t Mask;
+        std::string Why; // empty: trusted
+    };
+    const std::vector<Case> cases{
+        {"AnotherUser", {{2, 7, other}}, 7,
+         " (mode 0775) may be written by " + UserName(other) + ", as its access list says"},
+        {"AnotherUserMaskedOut", {{2, 7, other}}, 5, ""},
+        {"AnotherUserReading", {{2, 5, other}}, 7, ""},
+        {"TheUserItself", {{2, 7, geteuid()}}, 7, ""},
+        {"AGroupOfUnknownMembers", {{8, 6, unknown}}, 7,
+         " (mode 0775) may be written by the group " + std::to_string(unknown) + ", whose members are unknown"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::vector<AccessEntry> entries{{1, 7, none}};
+        for (const AccessEntry& named : test.Named)
+            if (named.Tag == 2)
+                entries.push_back(named);
+        entries.push_back({4, 5, none});
+        for (const AccessEntry& named : test.Named)
+            if (named.Tag == 8)
+                entries.push_back(named);
+        entries.push_back({0x10, test.Mask, none});
+        entries.push_back({0x20, 5, none});
+        if (!SetAccessList(Devices.Path(), entries))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        if (test.Why.empty())
+            ExpectTrusted();
+        else
+            ExpectRefused(test.Why);
+    }
+}
+
+// The directory judged is the one read: one put in its place after the check is not.
+TEST(LinksDirectoryBinding, ADirectorySwappedInAfterTheCheckIsNotRead)
+{
+    testing_support::TemporaryDirectory top;
+    const fs::path devices = top.Path() / "devices", loose = top.Path() / "loose";
+    fs::create_directory(devices);
+    fs::create_directory(loose);
+    ASSERT_EQ(chmod(devices.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(loose.c_str(), 0777), 0);
+    fs::create_symlink("/dev/pts/7", devices / "COM7");
+    fs::create_symlink("/dev/planted", loose / "COM7");
+    const serial::OpenedLinksDirectory links(devices);
+    ASSERT_FALSE(links.Failure());
+    fs::rename(devices, top.Path() / "judged");
+    fs::rename(loose, devices);
+    EXPECT_EQ(serial::FindDeviceLink(links, "com7"), fs::path("/dev/pts/7"));
+    const auto listed = serial::ListDeviceLinks(links);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Target, fs::path("/dev/pts/7"));
+    EXPECT_EQ(serial::OpenedLinksDirectory(devices).Failure(), std::errc::operation_not_permitted);
 }
 
 TEST(LinksDirectoryMaking, MakesTheMissingDirectoriesPrivateWhateverTheUmask)

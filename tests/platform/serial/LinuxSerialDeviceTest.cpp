@@ -78,6 +78,25 @@ TEST(LinuxSerialDevice, CountsWaitingBytesAndPurgesThem)
     EXPECT_EQ(status.InQueue, 0u);
 }
 
+// What waits counts in the device's own queue and in the driver alike, and counting
+// takes nothing in.
+TEST(LinuxSerialDevice, CountsWaitingBytesInItsQueueAndInTheDriver)
+{
+    PseudoTerminal pty;
+    auto device = serial::OpenDevice(pty.SlavePath());
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->SetQueueSizes(4, 4));
+    pty.Send("$GPGGA\r\n$GPRMC\r\n");
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return device->InputWaiting() == 16; }));
+    serial::Status status;
+    ASSERT_TRUE(device->ReadStatus(status)); // takes four into the queue
+    EXPECT_EQ(device->InputWaiting(), 16u);
+    char taken[3];
+    std::uint32_t done = 0;
+    ASSERT_TRUE(device->Read(taken, sizeof taken, done));
+    EXPECT_EQ(device->InputWaiting(), 13u);
+}
+
 TEST(LinuxSerialDevice, ModemLineFunctionsFailCleanlyOnAPseudoTerminal)
 {
     PseudoTerminal pty;

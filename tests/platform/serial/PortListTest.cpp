@@ -212,6 +212,24 @@ TEST_F(PortList, ARelativeLinkIsDescribedByThePathItReaches)
 {
     Link("COM6", "../by-id/../gps");
     EXPECT_EQ(serial::DescribeComPort("COM6", Sources), (Files.Path() / "gps").string());
+    // Reached through a link elsewhere, the directory's ".." is still its real parent.
+    const fs::path alias = Files.Path() / "aliases" / "devices";
+    fs::create_directories(alias.parent_path());
+    fs::create_directory_symlink(Sources.LinksDirectory, alias);
+    EXPECT_EQ(serial::DescribeComPort("COM6", {Sysfs.Root(), alias}), (Files.Path() / "gps").string());
+}
+
+// Open refuses every COM name while the links directory cannot be looked through (a
+// link of that name may be there): none is offered, nor described.
+TEST_F(PortList, NothingIsOfferedFromALinksDirectoryThatCannotBeLookedThrough)
+{
+    Sysfs.AddUart("ttyS0", 4);
+    Link("COM3", "/dev/pts/3");
+    ASSERT_EQ(Listed(), (Names{"COM1", "COM3"}));
+    fs::remove_all(Sources.LinksDirectory);
+    fs::create_directory_symlink(Sources.LinksDirectory, Sources.LinksDirectory); // a loop
+    EXPECT_EQ(Listed(), Names{});
+    EXPECT_EQ(serial::DescribeComPort("COM1", Sources), "");
 }
 
 TEST_F(PortList, AUsbReceiverNamesItsProduct)
