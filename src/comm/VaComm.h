@@ -239,6 +239,8 @@ private:
     friend class TVaDispatcher;
 
     void WriteDCB();
+    // WriteDCB for a changed setting: the display hears of it on an open port.
+    void RewriteDCB();
     int DirectWriteBuf(const void* Buf, int Count);
     void RemoveAllClients();
     bool HasClients();
@@ -257,6 +259,7 @@ private:
     void DisplayEvents(int EventMask);
     void DisplayLineErrors(std::uint32_t Errors);
     void DisplayDeviceGone();
+    void DisplaySettingsChanged();
     // Runs OnDeviceGone once per opening, unless the threads are being stopped.
     void DoDeviceGone();
     bool ModemLine(int Index);

@@ -192,6 +192,12 @@ void TVaCustomComm::DisplayDeviceGone()
     TellGuarded(this, FDisplay, [this](TVaDisplay& Shown) { Shown.PortDeviceGone(this); });
 }
 
+void TVaCustomComm::DisplaySettingsChanged()
+{
+    std::lock_guard lock(FDisplayLock);
+    TellGuarded(this, FDisplay, [this](TVaDisplay& Shown) { Shown.PortSettingsChanged(this); });
+}
+
 void TVaCustomComm::SetDisplay(TVaDisplay* Value)
 {
     std::lock_guard lock(FDisplayLock);

@@ -36,6 +36,14 @@ Enum MemberOf(const T (&Table)[N], T Value, Enum Default)
 
 } // namespace
 
+void TVaCustomComm::RewriteDCB()
+{
+    if (!Active() || !FUpdateDCB)
+        return;
+    WriteDCB();
+    DisplaySettingsChanged();
+}
+
 void TVaCustomComm::WriteDCB()
 {
     if (!Active() || !FUpdateDCB)

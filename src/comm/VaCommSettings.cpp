@@ -11,7 +11,7 @@ void TVaCustomComm::SetBaudrate(TVaBaudrate Value)
     FBaudrate = Value;
     if (Value != brUser)
         FUserBaudrate = 0;
-    WriteDCB();
+    RewriteDCB();
 }
 
 void TVaCustomComm::SetUserBaudrate(std::int32_t Value)
@@ -20,7 +20,7 @@ void TVaCustomComm::SetUserBaudrate(std::int32_t Value)
         return;
     FUserBaudrate = Value;
     FBaudrate = brUser;
-    WriteDCB();
+    RewriteDCB();
 }
 
 void TVaCustomComm::SetParity(TVaParity Value)
@@ -28,7 +28,7 @@ void TVaCustomComm::SetParity(TVaParity Value)
     if (Value == FParity)
         return;
     FParity = Value;
-    WriteDCB();
+    RewriteDCB();
 }
 
 void TVaCustomComm::SetDatabits(TVaDatabits Value)
@@ -36,7 +36,7 @@ void TVaCustomComm::SetDatabits(TVaDatabits Value)
     if (Value == FDatabits)
         return;
     FDatabits = Value;
-    WriteDCB();
+    RewriteDCB();
 }
 
 void TVaCustomComm::SetStopbits(TVaStopbits Value)
@@ -44,7 +44,7 @@ void TVaCustomComm::SetStopbits(TVaStopbits Value)
     if (Value == FStopbits)
         return;
     FStopbits = Value;
-    WriteDCB();
+    RewriteDCB();
 }
 
 void TVaCustomComm::SetOptions(TVaCommOptions Value)
@@ -52,7 +52,7 @@ void TVaCustomComm::SetOptions(TVaCommOptions Value)
     if (Value == FOptions)
         return;
     FOptions = Value;
-    WriteDCB();
+    RewriteDCB();
 }
 
 void TVaCustomComm::SetEventChars(const TVaEventChars* Value)
@@ -133,10 +133,10 @@ void TVaCustomComm::BuffersChanged(TObject*)
 
 void TVaCustomComm::EventCharsChanged(TObject*)
 {
-    WriteDCB();
+    RewriteDCB();
 }
 
 void TVaCustomComm::FlowControlChanged(TObject*)
 {
-    WriteDCB();
+    RewriteDCB();
 }

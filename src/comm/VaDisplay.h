@@ -29,4 +29,7 @@ public:
     // The port's device has gone (it hung up, or writes keep failing); once per
     // opening, before OnDeviceGone. The port stays open until it is closed.
     virtual void PortDeviceGone(TComponent* /*AOwner*/) {}
+    // A setting changed on the open port and its line settings were written again:
+    // DTR and RTS are now as the flow control says. Where the setter runs.
+    virtual void PortSettingsChanged(TComponent* /*AOwner*/) {}
 };

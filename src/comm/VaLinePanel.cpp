@@ -281,6 +281,13 @@ void TVaLinePanel::PortDeviceGone(TComponent*)
     });
 }
 
+void TVaLinePanel::PortSettingsChanged(TComponent* AOwner)
+{
+    // The settings set DTR and RTS anew: the hand choices go back on the lines.
+    if (TVaCustomComm* port = PortOf(AOwner))
+        ApplyOutputLines(*port);
+}
+
 void TVaLinePanel::PortEvents(TComponent* AOwner, int EventMask)
 {
     TVaCustomComm* port = PortOf(AOwner);

@@ -67,6 +67,7 @@ public:
     void PortEvents(TComponent* AOwner, int EventMask) override;
     void PortLineErrors(TComponent* AOwner, std::uint32_t Errors) override;
     void PortDeviceGone(TComponent* AOwner) override;
+    void PortSettingsChanged(TComponent* AOwner) override;
 
     void Paint(TVaCanvas& Canvas) override;
     void MouseDown(int X, int Y) override;

@@ -5,6 +5,7 @@
 #include "platform/serial/SerialConstants.h"
 
 #include "CommTestSupport.h"
+#include "NamedCase.h"
 #include "PseudoTerminal.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -377,6 +379,35 @@ TEST_F(LinePanel, TheHandChoiceIsKeptOverReopeningWhileTheSettingsLeaveTheLineTo
     EXPECT_FALSE(Device->Snapshot().Dtr);
     EXPECT_FALSE(Panel.State().Dtr);
 }
+
+// A program changes a setting of the open port: the line settings are written again,
+// which sets DTR and RTS as the flow control says.
+struct SettingChange : NamedCase {
+    std::function<void(TVaCustomComm&)> Change;
+    bool RtsOwned;
+};
+
+class LinePanelSettingChange : public LinePanel, public testing::WithParamInterface<SettingChange> {};
+
+TEST_P(LinePanelSettingChange, KeepsTheHandChoicesOnTheLinesAndTheirLamps)
+{
+    Port.Open();
+    Click(TVaLinePart::Dtr);
+    Click(TVaLinePart::Rts);
+    GetParam().Change(Port);
+    EXPECT_TRUE(Device->Snapshot().Dtr) << "raised by hand";
+    EXPECT_TRUE(Panel.State().Dtr);
+    EXPECT_EQ(Panel.State().Rts, Device->Snapshot().Rts);
+    EXPECT_EQ(Panel.State().RtsOwned, GetParam().RtsOwned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LinePanelSettingChange,
+    testing::Values(SettingChange{{"Baudrate"}, [](TVaCustomComm& P) { P.SetBaudrate(br9600); }, false},
+                    SettingChange{{"Parity"}, [](TVaCustomComm& P) { P.SetParity(paEven); }, false},
+                    SettingChange{{"RtsHandshake"},
+                                  [](TVaCustomComm& P) { P.FlowControl()->SetControlRts(rtsHandshake); }, true}),
+    CaseName());
 
 TEST_F(LinePanel, AFailingSwitchRaisesAndChangesNothing)
 {
