@@ -148,6 +148,9 @@ TEST_F(TalkerReplayFiles, ASourceThatNeverEndsIsRefusedOnceItHasGivenMoreThanThe
 // A log of the shortest lines there are, each of which would be a string of its own.
 TEST_F(TalkerReplayFiles, ALogOfShortLinesTakesLittleMoreMemoryThanItsSize)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory grows with every byte the talker touches";
+#endif
     const std::size_t size = std::size_t{16} << 20;
     std::string text(size, 'A');
     for (std::size_t at = 1; at < size; at += 2)
