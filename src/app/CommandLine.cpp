@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "platform/core/PrintableText.h"
 #include "platform/serial/DeviceNamespace.h"
 
 #include <QCommandLineParser>
@@ -58,7 +59,8 @@ std::string ValueOf(const QCommandLineParser& Parser, const QCommandLineOption& 
 
 std::string Rejected(const std::string& Option, const std::string& Wants, const QString& Value)
 {
-    return "--" + Option + " wants " + Wants + ", not '" + Value.toStdString() + "'";
+    // The value goes to a terminal: an escape sequence in it must not act there.
+    return "--" + Option + " wants " + Wants + ", not '" + PrintableText(Value.toStdString()) + "'";
 }
 
 void ReadRate(const QCommandLineParser& Parser, const Options& Wanted, PortSettings& Port)
@@ -130,7 +132,7 @@ CommandLine ReadParsed(const QCommandLineParser& Parser, const Options& Wanted)
     CommandLine line;
     const QStringList positional = Parser.positionalArguments();
     if (positional.size() > 1)
-        throw BadValue("one PORT at most, not " + positional.join(", ").toStdString());
+        throw BadValue("one PORT at most, not " + PrintableText(positional.join(", ").toStdString()));
     if (!positional.isEmpty())
         ReadPortName(positional.front().toStdString(), line);
     ReadLine(Parser, Wanted, line.Port);

@@ -97,8 +97,12 @@ PortSettings ReadPort(ValueReader& Reader)
 {
     PortSettings port;
     ForEachKey(port, [&](const char* Key, auto& Setting) { Reader.Read(Key, Setting); });
-    // "user" means nothing without its rate: the stored rate stays.
-    if (port.Baudrate == brUser && !port.UserBaudrate) {
+    // "user" means nothing without a rate the device can take (one or more bits a
+    // second): the stored rate stays.
+    if (port.Baudrate == brUser && (!port.UserBaudrate || *port.UserBaudrate <= 0)) {
+        if (port.UserBaudrate)
+            Reader.Damaged.push_back("Port/UserBaudrate");
+        port.UserBaudrate.reset();
         port.Baudrate.reset();
         Reader.Damaged.push_back("Port/Baudrate");
     }

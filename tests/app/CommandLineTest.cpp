@@ -209,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{{"StopBitsWithAComma"}, {"-s", "1,5"}, 2, "--stopbits wants 1, 1.5 or 2, not '1,5'", nullptr},
         Invocation{{"UnknownFlow"}, {"-f", "rts"}, 2, "--flow wants n, h or x, not 'rts'", nullptr},
         Invocation{{"TwoPorts"}, {"COM1", "COM2"}, 2, "one PORT at most, not COM1, COM2", nullptr},
+        Invocation{{"ValueWithAnEscapeSequence"}, {"-p", "\x1b]0;x\a"}, 2,
+                   "--parity wants n, o, e, m or s, not '\\x1B]0;x\\x07'", nullptr},
+        Invocation{{"PortsWithAnEscapeSequence"}, {"\x1b[31mX", "COM2"}, 2, "one PORT at most, not \\x1B[31mX, COM2",
+                   nullptr},
         Invocation{{"EmptyPort"}, {""}, 2, "an empty PORT names no port", nullptr},
         Invocation{{"AppendWithoutCapture"}, {"--append"}, 2, "--append goes with --capture", nullptr}),
     CaseName());

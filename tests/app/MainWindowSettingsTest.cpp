@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                "Port/Parity, Port/Databits, Port/Stopbits, Port/ControlRts, Port/XonXoffIn", StoredBut(nullptr)},
         Damage{{"UserRateWithoutItsNumber"}, "[Port]\nBaudrate=user\nUserBaudrate=fast\n",
                "Port/UserBaudrate, Port/Baudrate", StoredBut(nullptr)},
+        Damage{{"UserRateBelowOne"}, "[Port]\nBaudrate=user\nUserBaudrate=-9600\n", "Port/UserBaudrate, Port/Baudrate",
+               StoredBut(nullptr)},
         Damage{{"ACommaMakesAList"}, "[Port]\nBaudrate=4,800\nStopbits=2\n", "Port/Baudrate",
                StoredBut([](TVaComm& Port) { Port.SetStopbits(sb2); })},
         Damage{{"EmptyDeviceName"}, "[Port]\nDeviceName=\nPortNum=3\n", "Port/DeviceName",
