@@ -2,6 +2,8 @@
 
 #include "VaTerminalEmulation.h"
 
+#include <algorithm>
+
 TVaTerminal::TVaTerminal(TComponent* AOwner) : TCustomControl(AOwner)
 {
     FScrollBackRows = 250;
@@ -114,8 +116,16 @@ void TVaTerminal::HandleData(PVaData Data, int Count)
         CaptureData(Data, Count);
     if (OnDataReceived)
         OnDataReceived(this, Data, Count);
-    if (FEmulation)
+    if (!FEmulation)
+        return;
+    FShownBlock = std::string_view(Data, static_cast<std::size_t>(std::max(Count, 0)));
+    try {
         FEmulation->DataArrived(Data, Count);
+    } catch (...) {
+        FShownBlock = {};
+        throw;
+    }
+    FShownBlock = {};
 }
 
 bool TVaTerminal::WriteChar(char Ch)

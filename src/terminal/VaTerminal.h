@@ -104,6 +104,13 @@ public:
 
     TDataReceivedEvent OnDataReceived;
 
+    // Where received bytes land, so that they can be marked afterwards (NMEA faults).
+    // Told while the emulation shows a received block, for each run of the block's
+    // bytes put into cells: the run's index in the block, its length, and the logical
+    // line and the column of its first cell. What the text engine acts on (BS, TAB,
+    // CR, LF) is not told, nor text that is not the block's.
+    std::function<void(int Index, int Count, int Column, int Line)> OnReceivedPlaced;
+
     // The view into the history, beyond the scroll bar (VaTerminalScrollBack.cpp).
     // The features that change how the view behaves are off until switched on.
     //
@@ -192,6 +199,8 @@ private:
     void BeginTextOutput();
     void EndTextOutput();
     void ClampCaret();
+    // Tells OnReceivedPlaced of a run of Count bytes from At, put at the caret.
+    void TellPlaced(const char* At, std::size_t Count);
 
     // Drawing.
     void PrepareCanvas();
@@ -309,6 +318,8 @@ private:
     // A text output in progress counts its new lines instead of drawing each.
     bool FInTextOutput = false;
     int FPendingLines = 0;
+    // The received block the emulation is showing, for OnReceivedPlaced.
+    std::string_view FShownBlock;
     // The run being collected by DrawRow.
     std::string FRun;
     int FRunX = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -107,6 +108,8 @@ void TVaTerminal::WriteControlText(std::basic_string_view<Unit> Text, TColor Col
                     ++n;
                 for (std::size_t k = 0; k < n; ++k)
                     cell[k] = {Narrow(Text[i + k]), Color, Bkg};
+                if constexpr (std::is_same_v<Unit, char>)
+                    TellPlaced(&Text[i], n);
                 i += n - 1;
                 FCaretX += static_cast<int>(n);
                 if (FCaretX >= FColumns)
@@ -121,6 +124,16 @@ void TVaTerminal::WriteControlText(std::basic_string_view<Unit> Text, TColor Col
         throw;
     }
     EndTextOutput();
+}
+
+void TVaTerminal::TellPlaced(const char* At, std::size_t Count)
+{
+    if (!OnReceivedPlaced || FShownBlock.empty())
+        return;
+    const std::less<const char*> before;
+    if (before(At, FShownBlock.data()) || !before(At, FShownBlock.data() + FShownBlock.size()))
+        return;
+    OnReceivedPlaced(static_cast<int>(At - FShownBlock.data()), static_cast<int>(Count), FCaretX, FCaretY);
 }
 
 void TVaTerminal::AddControlText(std::u16string_view Text, TColor Color, TColor Bkg)
