@@ -21,8 +21,9 @@ void Present(QWidget& Window)
 } // namespace
 
 NmeaTools::NmeaTools(TForm& Form, TVaTerminal& Terminal)
-    : FForm(Form), FTerminal(Terminal), FEcho(Terminal), FHistory(views::SendHistory::DefaultFile())
+    : FForm(Form), FTerminal(Terminal), FEcho(Terminal), FMarks(Terminal), FHistory(views::SendHistory::DefaultFile())
 {
+    FMonitor.OnSentence = [this](const nmea::Sentence& Item) { FMarks.SentenceFound(Item); };
 }
 
 NmeaTools::~NmeaTools()
@@ -34,6 +35,7 @@ NmeaTools::~NmeaTools()
 
 void NmeaTools::DataReceived(PVaData Data, int Count)
 {
+    FMarks.BlockArrives(Count, FMonitor.Stream().Offset());
     if (Count > 0)
         FMonitor.Feed(reinterpret_cast<const std::uint8_t*>(Data), static_cast<std::size_t>(Count),
                       std::chrono::steady_clock::now());

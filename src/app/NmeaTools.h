@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SentLineEcho.h"
+#include "SentenceMarks.h"
 #include "comm/VaCommTypes.h"
 #include "nmea/Monitor.h"
 #include "views/SendHistory.h"
@@ -15,8 +16,9 @@ class TForm;
 class TVaTerminal;
 
 // The main window's NMEA tools: a sentence monitor that reads every received block
-// once, the "NMEA sentences" window that shows what it found, and the "Send NMEA"
-// field, whose lines go to the port as one write each and show in the pane as sent.
+// once, the marks on the faulty sentences in the pane, the "NMEA sentences" window
+// that shows what it found, and the "Send NMEA" field, whose lines go to the port as
+// one write each and show in the pane as sent.
 // Both windows are made when first asked for, beside the main window.
 class NmeaTools {
 public:
@@ -33,6 +35,7 @@ public:
 
     nmea::Monitor& Monitor() noexcept { return FMonitor; }
     SentLineEcho& Echo() noexcept { return FEcho; }
+    SentenceMarks& Marks() noexcept { return FMarks; }
     views::SentenceMonitorWindow* MonitorWindow() const noexcept { return FMonitorWindow; }
     views::SendSentenceWindow* SendWindow() const noexcept { return FSendWindow; }
 
@@ -43,6 +46,7 @@ private:
     TVaTerminal& FTerminal;
     nmea::Monitor FMonitor;
     SentLineEcho FEcho;
+    SentenceMarks FMarks;
     views::SendHistory FHistory;
     // Children of the main window, which may go first when it is closed for good.
     QPointer<views::SentenceMonitorWindow> FMonitorWindow;

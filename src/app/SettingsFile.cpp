@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* openAtStartKey = "Start/OpenPort";
 constexpr const char* reconnectKey = "Start/Reconnect";
+constexpr const char* markErrorsKey = "Pane/MarkNmeaErrors";
 
 // Calls Visit with each key of the port's settings and the member it holds.
 template <typename Settings, typename Visit>
@@ -133,11 +134,13 @@ SettingsFile::Contents SettingsFile::Read() const
     ValueReader reader(settings);
     Contents contents;
     contents.Port = ReadPort(reader);
-    std::optional<bool> openAtStart, reconnect;
+    std::optional<bool> openAtStart, reconnect, markErrors;
     reader.Read(openAtStartKey, openAtStart);
     reader.Read(reconnectKey, reconnect);
+    reader.Read(markErrorsKey, markErrors);
     contents.OpenAtStart = openAtStart.value_or(contents.OpenAtStart);
     contents.Reconnect = reconnect.value_or(contents.Reconnect);
+    contents.MarkErrors = markErrors.value_or(contents.MarkErrors);
     // QSettings parses a section when a key of it is asked for: all of them, so that
     // a section of no use (garbage before the first one) still shows its damage.
     (void)settings.allKeys();
@@ -170,6 +173,11 @@ void SettingsFile::WriteOpenAtStart(bool Value)
 void SettingsFile::WriteReconnect(bool Value)
 {
     WriteSwitch(reconnectKey, Value);
+}
+
+void SettingsFile::WriteMarkErrors(bool Value)
+{
+    WriteSwitch(markErrorsKey, Value);
 }
 
 void SettingsFile::WriteSwitch(const char* Key, bool Value)

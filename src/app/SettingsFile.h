@@ -9,8 +9,8 @@ class QSettings;
 #include <ostream>
 
 // What the program remembers between runs, in an INI file: the port and its settings
-// as the dialog last confirmed them, whether the port opens at start and whether it
-// reconnects by itself.
+// as the dialog last confirmed them, whether the port opens at start, whether it
+// reconnects by itself and whether faulty NMEA sentences are marked in the pane.
 class SettingsFile {
 public:
     // What goes wrong (a damaged file, one that cannot be written) is told on Errors.
@@ -26,6 +26,7 @@ public:
         PortSettings Port;
         bool OpenAtStart = false;
         bool Reconnect = true;
+        bool MarkErrors = true;
     };
     // What the file holds. A missing value is left out, and so is a damaged one (not
     // of its kind, out of range); a file with any damage is reported in one line.
@@ -34,6 +35,7 @@ public:
     void WritePort(const PortSettings& Settings);
     void WriteOpenAtStart(bool Value);
     void WriteReconnect(bool Value);
+    void WriteMarkErrors(bool Value);
 
 private:
     void WriteSwitch(const char* Key, bool Value);

@@ -53,6 +53,8 @@ public:
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
     TMenuItem* SendNmea1 = nullptr;
+    // Checkable: whether faulty sentences are marked in the pane.
+    TMenuItem* MarkNmeaErrors1 = nullptr;
     // The line panel between "COM Select" and the logo, with its context menu.
     TVaLinePanel* LinePanel1 = nullptr;
     GraphicControlView* LinePanelView1 = nullptr;
@@ -73,6 +75,7 @@ public:
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
     void NmeaSentences1Click(TObject* Sender);
     void SendNmea1Click(TObject* Sender);
+    void MarkNmeaErrors1Click(TObject* Sender);
 
     NmeaTools& Nmea() noexcept { return *FNmea; }
 

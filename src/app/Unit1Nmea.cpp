@@ -1,5 +1,5 @@
-// The terminal pane's context menu entries for NMEA: the sentence monitor and the
-// field that sends a sentence.
+// The terminal pane's context menu entries for NMEA: the sentence monitor, the field
+// that sends a sentence and the switch of the marks on faulty sentences.
 #include "Unit1.h"
 
 #include <QAction>
@@ -20,6 +20,10 @@ void TForm1::CreateNmeaMenu()
     // The shortcut works wherever the focus is in the main window, menu shown or not.
     SendNmea1->SetShortCut(ShortCut('S', TShiftState().Include(ssCtrl).Include(ssShift)));
     Widget()->addAction(SendNmea1->Action());
+
+    MarkNmeaErrors1 = AddPaneMenuItem("MarkNmeaErrors1", "Mar&k NMEA errors", &TForm1::MarkNmeaErrors1Click);
+    MarkNmeaErrors1->SetAutoCheck(true);
+    MarkNmeaErrors1->SetChecked(true);
 }
 
 void TForm1::NmeaSentences1Click(TObject*)
@@ -30,4 +34,11 @@ void TForm1::NmeaSentences1Click(TObject*)
 void TForm1::SendNmea1Click(TObject*)
 {
     FNmea->ShowSendField();
+}
+
+void TForm1::MarkNmeaErrors1Click(TObject*)
+{
+    FNmea->Marks().SetEnabled(MarkNmeaErrors1->Checked());
+    if (FSettings)
+        FSettings->WriteMarkErrors(MarkNmeaErrors1->Checked());
 }

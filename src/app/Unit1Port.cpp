@@ -60,6 +60,8 @@ void TForm1::UseSettings(std::unique_ptr<SettingsFile> Settings)
     OpenAtStart1->SetChecked(remembered.OpenAtStart);
     ReconnectAutomatically1->SetChecked(remembered.Reconnect);
     FPortKeeper->SetReconnecting(remembered.Reconnect);
+    MarkNmeaErrors1->SetChecked(remembered.MarkErrors);
+    FNmea->Marks().SetEnabled(remembered.MarkErrors);
 }
 
 void TForm1::StartWith(const CommandLine& Line)

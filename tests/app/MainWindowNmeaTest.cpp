@@ -155,7 +155,7 @@ TEST_F(NmeaWindow, ASentLineReachesTheFarSideFramedShowsAsSentAndStaysOutOfTheCa
     Terminal().SetCapture(true);
     PseudoTerminal pty;
     OpenOn(pty);
-    Arrives(pty, "$GPGGA,1*00\r\n", "$GPGGA,1*00");
+    Arrives(pty, "$GPGGA,1*4B\r\n", "$GPGGA,1*4B");
 
     TypeAndSend("PMTK220,1000");
     EXPECT_EQ(FarSideGets(pty, 18), "$PMTK220,1000*1F\r\n");
@@ -165,10 +165,10 @@ TEST_F(NmeaWindow, ASentLineReachesTheFarSideFramedShowsAsSentAndStaysOutOfTheCa
         EXPECT_EQ(Terminal().Buffer().GetFCol(x, sent), SentLineEcho::SentColor) << x;
     EXPECT_EQ(Terminal().Buffer().GetFCol(0, sent + 1), clWhite) << "the received line keeps the pane's colour";
 
-    Arrives(pty, "$GPGGA,2*00\r\n", "$GPGGA,2*00");
-    EXPECT_EQ(LineOf("$GPGGA,2*00"), LineOf("> $PMTK220,1000*1F") - 1);
+    Arrives(pty, "$GPGGA,2*48\r\n", "$GPGGA,2*48");
+    EXPECT_EQ(LineOf("$GPGGA,2*48"), LineOf("> $PMTK220,1000*1F") - 1);
     Form->VaComm1->Close();
-    EXPECT_EQ(ReadFile(capture), "$GPGGA,1*00\r\n$GPGGA,2*00\r\n");
+    EXPECT_EQ(ReadFile(capture), "$GPGGA,1*4B\r\n$GPGGA,2*48\r\n");
     EXPECT_TRUE(Boxes.empty());
 }
 

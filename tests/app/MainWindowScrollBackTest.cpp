@@ -308,7 +308,7 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
     }
-    EXPECT_EQ(accelerators.size(), 9u);
+    EXPECT_EQ(accelerators.size(), 10u);
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(WaitFor([&] { return Terminal().Paused(); }));
     EXPECT_FALSE(menu->isVisible());

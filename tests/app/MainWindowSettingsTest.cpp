@@ -214,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                StoredBut([](TVaComm& Port) { Port.SetPortNum(3); })},
         Damage{{"OpenAtStartNotAYesOrNo"}, "[Start]\nOpenPort=yes please\n", "Start/OpenPort", StoredBut(nullptr)},
         Damage{{"ReconnectNotAYesOrNo"}, "[Start]\nReconnect=perhaps\n", "Start/Reconnect", StoredBut(nullptr)},
+        Damage{{"MarkErrorsNotAYesOrNo"}, "[Pane]\nMarkNmeaErrors=red\n", "Pane/MarkNmeaErrors", StoredBut(nullptr)},
         Damage{{"NoIniFileAtAll"}, "\x7f" "ELF\x02\x01\x01\n\x01\x02 garbage\n", "lines that are no settings",
                StoredBut(nullptr)}),
     CaseName());
