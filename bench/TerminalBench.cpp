@@ -1,7 +1,7 @@
 // The terminal with a 10,000-line history, as the main window keeps it: received
 // bytes from HandleData to the drawn picture, with the window's event loop taking its
 // frames as in the program, also with the main window's NMEA tools reading every block
-// and below a held or paused view; the cost of a trickle of small blocks; a full
+// (and marking faulty sentences, or not) and below a held or paused view; the cost of a trickle of small blocks; a full
 // repaint and a one-line shift.
 #include "app/NmeaTools.h"
 #include "platform/gui/Application.h"
@@ -45,6 +45,18 @@ std::string NmeaMegabyte()
     while (data.size() < (1u << 20))
         data += recording;
     data.resize(1u << 20);
+    return data;
+}
+
+// The megabyte with one line in ten damaged: its checksum's last digit changed.
+std::string DamagedNmeaMegabyte()
+{
+    std::string data = NmeaMegabyte();
+    std::size_t line = 0;
+    for (std::size_t end = data.find("\r\n"); end != std::string::npos; end = data.find("\r\n", end + 2)) {
+        if (++line % 10 == 0 && end >= 3 && data[end - 3] == '*')
+            data[end - 1] = data[end - 1] == '0' ? '1' : '0';
+    }
     return data;
 }
 
@@ -99,13 +111,15 @@ double PeakResidentMegabytes()
 }
 
 // Args: the block size, the lines of history. Hold puts the view where it stays.
+// With the NMEA tools, Marking switches their marks.
 void Feed(benchmark::State& State, const std::string& Data, const std::function<void(TVaTerminal&)>& Hold = {},
-          bool WithNmeaTools = false)
+          bool WithNmeaTools = false, bool Marking = true)
 {
     Pane pane(static_cast<int>(State.range(1)));
     std::optional<NmeaTools> tools;
     if (WithNmeaTools) {
         tools.emplace(pane.Form, *pane.Terminal);
+        tools->Marks().SetEnabled(Marking);
         pane.Terminal->OnDataReceived = [&tools](TObject*, PVaData Block, int Count) { tools->DataReceived(Block, Count); };
     }
     if (Hold) {
@@ -138,6 +152,13 @@ void BM_NmeaToPicture(benchmark::State& State)
 void BM_NmeaToPictureWithMonitor(benchmark::State& State)
 {
     Feed(State, NmeaMegabyte(), {}, true);
+}
+
+// One sentence in ten with a wrong checksum, marked red as it arrives (Arg 2: 1) or
+// not (0).
+void BM_DamagedNmeaMarked(benchmark::State& State)
+{
+    Feed(State, DamagedNmeaMegabyte(), {}, true, State.range(2) != 0);
 }
 
 void BM_RandomBytesToPicture(benchmark::State& State)
@@ -212,6 +233,13 @@ BENCHMARK(BM_NmeaToPictureWithMonitor)
     ->ArgNames({"block", "history"})
     ->Args({64, 10000})
     ->Args({4096, 10000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DamagedNmeaMarked)
+    ->ArgNames({"block", "history", "marking"})
+    ->Args({4096, 10000, 0})
+    ->Args({4096, 10000, 1})
+    ->Args({64, 10000, 0})
+    ->Args({64, 10000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomBytesToPicture)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NmeaBelowAHeldView)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
