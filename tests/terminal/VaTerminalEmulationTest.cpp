@@ -92,6 +92,34 @@ TEST(TtyEmulation, ReceivedBlocksReachTheHandlerBeforeTheScreen)
     terminal.SetEmulation(nullptr);
 }
 
+// Where each run of a block's bytes went: the LF that completes the block before's CR,
+// the CR LF, the TAB and the wrap at the line's end are no run; text written by other
+// means (local echo, a sent line) is not told.
+TEST(TtyEmulation, TheRunsOfAReceivedBlockAreToldWithTheirCells)
+{
+    TVaTerminal terminal(nullptr);
+    TVaTTYEmulation tty(nullptr);
+    terminal.SetEmulation(&tty);
+    terminal.SetColumns(10);
+    struct Placed {
+        int Index, Count, Column, Line;
+        bool operator==(const Placed&) const = default;
+    };
+    std::vector<Placed> told;
+    terminal.OnReceivedPlaced = [&](int Index, int Count, int Column, int Line) {
+        told.push_back({Index, Count, Column, Line});
+    };
+    terminal.HandleData("ab\r", 3);
+    EXPECT_EQ(told, (std::vector<Placed>{{0, 2, 0, 0}}));
+    told.clear();
+    terminal.AddControlBytes("xy", clWhite, clBlack);
+    EXPECT_TRUE(told.empty());
+    terminal.HandleData("\ncd\tefghijklmn", 14);
+    EXPECT_EQ(told, (std::vector<Placed>{{1, 2, 2, 0}, {4, 8, 2, 0}, {12, 2, 0, 0}}));
+    terminal.OnReceivedPlaced = nullptr;
+    terminal.SetEmulation(nullptr);
+}
+
 TEST(TtyEmulation, WithoutEmulationOrHandlerBlocksHaveNoEffect)
 {
     TVaTerminal terminal(nullptr);
