@@ -80,14 +80,7 @@ protected:
         ASSERT_TRUE(done) << Last;
     }
 
-    void Focus()
-    {
-        Form->Widget()->activateWindow();
-        QApplication::setActiveWindow(Form->Widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
-        QTest::mouseClick(Terminal().Widget(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Terminal().Focused(); }));
-    }
+    void Focus() { ClickIntoPane(Form->Widget(), Terminal()); }
 
     void OpenWithTheShortcut()
     {

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "platform/gui/Application.h"
 
+#include "PaneUser.h"
 #include "PseudoTerminal.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
@@ -81,14 +82,7 @@ protected:
         ASSERT_TRUE(Form->VaComm1->Active());
     }
 
-    void Focus()
-    {
-        Form->Widget()->activateWindow();
-        QApplication::setActiveWindow(Form->Widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
-        QTest::mouseClick(Terminal().Widget(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Terminal().Focused(); }));
-    }
+    void Focus() { ClickIntoPane(Form->Widget(), Terminal()); }
 
     // The text of logical line Y, trailing blanks removed.
     std::string Line(int Y) const
