@@ -132,6 +132,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     StartPortKeeper();
     FPortControl = std::make_unique<PortControl>(*VaComm1, *FPortKeeper);
     CreatePaneView();
+    CreateFind();
 }
 
 TForm1::~TForm1()
@@ -140,6 +141,7 @@ TForm1::~TForm1()
     // reports to them.
     VaTerminal1->OnDataReceived = nullptr;
     VaTerminal1->OnViewChange = nullptr;
+    VaTerminal1->OnFindChange = nullptr;
 }
 
 void TForm1::CreatePaneView()

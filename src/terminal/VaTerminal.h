@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureWriter.h"
+#include "TerminalFind.h"
 #include "VaTerminalBuffer.h"
 #include "comm/VaComm.h"
 #include "platform/gui/Bitmap.h"
@@ -145,6 +146,24 @@ public:
     // tells it once per received block.
     TNotifyEvent OnViewChange;
 
+    // --- Find (VaTerminalFind.cpp) ---
+    // Searches the history and the screen for Text (as shown, through the code page)
+    // and makes the newest match current, moving the view to it; every match is drawn
+    // black on yellow, the current one black on orange, until EndFind. Matches that new
+    // lines push up stay marked; lines that change are searched again. Returns the
+    // number of matches.
+    int Find(std::u16string_view Text, bool MatchCase);
+    // Searches again and makes the next older (Older) or newer match current, moving
+    // the view to it; true when it went round past the oldest or the newest.
+    bool FindNext(bool Older);
+    void EndFind();
+    bool Finding() const noexcept { return FFind != nullptr; }
+    int FindCount() const noexcept { return FFind ? FFind->Count() : 0; }
+    // The current match, newest being 0; -1 without one.
+    int FindCurrent() const noexcept { return FFind ? FFind->Current() : -1; }
+    // Told after FindCount or FindCurrent changed while new text arrived.
+    TNotifyEvent OnFindChange;
+
     // The control-pixel rectangle of the cell at Column of logical line Line; outside
     // the text area for a line the view does not show.
     QRect CellRect(int Column, int Line) const;
@@ -261,6 +280,12 @@ private:
     // Acts on a key of the view; false for any other key.
     bool ViewKey(std::uint16_t Key, TShiftState Shift);
 
+    // Find: the colours cell X of logical line Y is drawn in; the matches brought up to
+    // date after a text output that added Lines lines.
+    void ApplyFindColours(int Y, int X, TColor& Fg, TColor& Bg) const;
+    void FindAfterTextOutput(int Lines);
+    void ShowCurrentMatch();
+
     int FBorderWidth = 0;
     bool FPainted = false;
     int FBlinkTime = 0;
@@ -314,6 +339,8 @@ private:
     int FLinesBelow = 0;
     // What a fine-stepped wheel has turned short of a line.
     int FWheelRest = 0;
+
+    std::unique_ptr<TerminalFind> FFind;
 
     // A text output in progress counts its new lines instead of drawing each.
     bool FInTextOutput = false;

@@ -296,8 +296,9 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
                 enabled = action->isEnabled();
         }
         EXPECT_EQ(texts, (QStringList{"Cap&ture to file\u2026", "&Stop capture", "C&lear screen", "Pa&use",
-                                      "&Reconnect automatically", "", "&NMEA sentences\u2026", "S&end NMEA\u2026", "",
-                                      "&Close port", "&Open the port at start"}));
+                                      "&Find\u2026", "&Reconnect automatically", "", "&NMEA sentences\u2026",
+                                      "S&end NMEA\u2026", "Mar&k NMEA errors", "", "&Close port",
+                                      "&Open the port at start"}));
         if (menu)
             menu->close();
         return enabled;

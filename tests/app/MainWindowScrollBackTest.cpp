@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "platform/gui/Application.h"
 
+#include "PaneUser.h"
 #include "PseudoTerminal.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
@@ -81,14 +82,7 @@ protected:
         ASSERT_TRUE(Form->VaComm1->Active());
     }
 
-    void Focus()
-    {
-        Form->Widget()->activateWindow();
-        QApplication::setActiveWindow(Form->Widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
-        QTest::mouseClick(Terminal().Widget(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Terminal().Focused(); }));
-    }
+    void Focus() { ClickIntoPane(Form->Widget(), Terminal()); }
 
     // The text of logical line Y, trailing blanks removed.
     std::string Line(int Y) const
@@ -303,12 +297,16 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Pause));
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
+        if (action->text() == "&Find\u2026") {
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+            EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
+        }
         if (action->text() == "S&end NMEA\u2026") {
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
     }
-    EXPECT_EQ(accelerators.size(), 10u);
+    EXPECT_EQ(accelerators.size(), 11u);
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(WaitFor([&] { return Terminal().Paused(); }));
     EXPECT_FALSE(menu->isVisible());
