@@ -2,7 +2,7 @@
 // bytes from HandleData to the drawn picture, with the window's event loop taking its
 // frames as in the program, also with the main window's NMEA tools reading every block
 // and below a held or paused view; the cost of a trickle of small blocks; a full
-// repaint and a one-line shift.
+// repaint and a one-line shift; the whole history selected and copied.
 #include "app/NmeaTools.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -202,6 +202,26 @@ void BM_OneLineShift(benchmark::State& State)
         pane.Terminal->InsertAndScrollF(1);
 }
 
+// The whole 10,000-line history selected and copied to the clipboard, as "Select all"
+// and Ctrl+Shift+C do.
+void BM_SelectAllAndCopy(benchmark::State& State)
+{
+    Pane pane(10000);
+    const std::string data = NmeaMegabyte();
+    pane.Terminal->HandleData(data.data(), static_cast<int>(data.size()));
+    pane.Settle();
+    const double before = PeakResidentMegabytes();
+    for (auto _ : State) {
+        pane.Terminal->ClearSelection();
+        pane.Terminal->SelectAll();
+        pane.Terminal->CopySelection();
+        pane.Settle();
+    }
+    State.counters["lines"] = static_cast<double>(pane.Terminal->SelectedText().count(u'\n') + 1);
+    State.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    State.counters["peak_rise_MB"] = PeakResidentMegabytes() - before;
+}
+
 BENCHMARK(BM_NmeaToPicture)
     ->ArgNames({"block", "history"})
     ->Args({64, 10000})
@@ -218,6 +238,7 @@ BENCHMARK(BM_NmeaBelowAHeldView)->ArgNames({"block", "history"})->Args({4096, 10
 BENCHMARK(BM_NmeaWhilePaused)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrickleCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLineShift)->ArgName("history")->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -53,6 +53,10 @@ public:
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
     TMenuItem* SendNmea1 = nullptr;
+    // The context menu's clipboard entries (Unit1Clipboard.cpp).
+    TMenuItem* Copy1 = nullptr;
+    TMenuItem* Paste1 = nullptr;
+    TMenuItem* SelectAll1 = nullptr;
     // The line panel between "COM Select" and the logo, with its context menu.
     TVaLinePanel* LinePanel1 = nullptr;
     GraphicControlView* LinePanelView1 = nullptr;
@@ -73,6 +77,9 @@ public:
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
     void NmeaSentences1Click(TObject* Sender);
     void SendNmea1Click(TObject* Sender);
+    void Copy1Click(TObject* Sender);
+    void Paste1Click(TObject* Sender);
+    void SelectAll1Click(TObject* Sender);
 
     NmeaTools& Nmea() noexcept { return *FNmea; }
 
@@ -100,6 +107,8 @@ private:
     // A new last item of the pane's context menu that calls Click.
     TMenuItem* AddPaneMenuItem(const char* Name, const char* Caption, void (TForm1::*Click)(TObject*));
     void CreateNmeaMenu();
+    void CreateClipboardMenu();
+    void UpdateClipboardItems();
     void CreateLinePanel();
     void CreateReconnectItem();
     void StartPortKeeper();

@@ -61,14 +61,17 @@ void TVaTerminal::DrawRow(int Y, bool Compare, int Shift)
             OutputRun();
             continue;
         }
-        if (cell.FCol != FRunFg) {
+        TColor fg = cell.FCol;
+        TColor bg = cell.BCol;
+        ApplySelectionColours(Y, i, fg, bg);
+        if (fg != FRunFg) {
             OutputRun();
-            FRunFg = cell.FCol;
+            FRunFg = fg;
             canvas.Font().SetColor(FRunFg);
         }
-        if (cell.BCol != FRunBg) {
+        if (bg != FRunBg) {
             OutputRun();
-            FRunBg = cell.BCol;
+            FRunBg = bg;
             canvas.Brush.Color = FRunBg;
             canvas.Brush.Style = bsSolid;
         }

@@ -49,6 +49,7 @@ void TVaTerminal::NewLine()
 
 void TVaTerminal::BeginTextOutput()
 {
+    DropSelectionBeforeOutput();
     HideCaretForDrawing();
     FInTextOutput = true;
     FPendingLines = 0;
@@ -179,6 +180,7 @@ void TVaTerminal::InsertAndScrollF(int nrLines)
     UpdateDisplay();
     for (int i = 0; i < nrLines; ++i)
         FBuffer->InsertLineAndScroll();
+    DropSelectionOutOfHistory();
     if (ViewHeld()) {
         DrawTextOutput(nrLines);
         return;
@@ -214,6 +216,7 @@ void TVaTerminal::Clear()
 
 void TVaTerminal::ClearAll()
 {
+    ClearSelection();
     FBuffer->ClearBuffer();
     InvalidateAll();
 }
@@ -226,5 +229,6 @@ void TVaTerminal::ClearScreenBuffer()
 
 void TVaTerminal::ClearAllBuffer()
 {
+    ClearSelection();
     FBuffer->ClearBuffer();
 }
