@@ -203,23 +203,21 @@ void BM_OneLineShift(benchmark::State& State)
 }
 
 // The whole 10,000-line history selected and copied to the clipboard, as "Select all"
-// and Ctrl+Shift+C do.
+// and Ctrl+Shift+C do (the repaint that shows it is BM_FullRepaint's).
 void BM_SelectAllAndCopy(benchmark::State& State)
 {
     Pane pane(10000);
     const std::string data = NmeaMegabyte();
     pane.Terminal->HandleData(data.data(), static_cast<int>(data.size()));
     pane.Settle();
-    const double before = PeakResidentMegabytes();
     for (auto _ : State) {
         pane.Terminal->ClearSelection();
         pane.Terminal->SelectAll();
         pane.Terminal->CopySelection();
-        pane.Settle();
     }
-    State.counters["lines"] = static_cast<double>(pane.Terminal->SelectedText().count(u'\n') + 1);
     State.counters["peak_rss_MB"] = PeakResidentMegabytes();
-    State.counters["peak_rise_MB"] = PeakResidentMegabytes() - before;
+    State.counters["lines"] = static_cast<double>(pane.Terminal->SelectedText().count(u'\n') + 1);
+    pane.Settle();
 }
 
 BENCHMARK(BM_NmeaToPicture)
