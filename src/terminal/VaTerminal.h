@@ -155,8 +155,8 @@ public:
     // The selected cells as drawn (each byte as the renderer shows it), a line per row
     // joined by "\n", trailing blanks dropped.
     QString SelectedText() const;
-    // Selects from the oldest line that holds text to the newest; nothing when all
-    // lines are blank.
+    // Selects from the oldest line that holds text to the newest (and offers it as
+    // the X primary selection); nothing when all lines are blank.
     void SelectAll();
     void ClearSelection();
     // Puts the selected text on the clipboard; false without a selection.

@@ -152,6 +152,7 @@ void TVaTerminal::SelectAll()
         return;
     }
     SetSelection({LineNumber(oldest), 0}, {LineNumber(newest), FColumns});
+    OfferPrimarySelection();
 }
 
 QString TVaTerminal::SelectedText() const

@@ -1,13 +1,8 @@
 // Selecting, copying and pasting in the program's window, as a user does it over a
 // device on COM7: the mouse selects, the keys and the menu copy and paste, and what
 // is pasted reaches the device as typed.
-#include "app/Unit1.h"
-#include "platform/gui/Application.h"
-
+#include "Com7Window.h"
 #include "GuiUser.h"
-#include "PaneUser.h"
-#include "PseudoTerminal.h"
-#include "TestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -52,40 +47,15 @@ std::string SentenceAt(int Y)
     return Sentence(199 - (Y - 5));
 }
 
-class SelectionWindow : public testing::Test {
+class SelectionWindow : public Com7Window {
 protected:
     SelectionWindow()
     {
-        Application->MessageBoxHook = [this](const std::string& Text, const std::string&, unsigned) {
-            Boxes.push_back(Text);
-            return IDOK;
-        };
-        Form = std::make_unique<TForm1>(nullptr);
-        Form->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
-        Devices.Link("COM7", Far.SlavePath());
-        Form->VaComm1->Open();
-        EXPECT_TRUE(Form->VaComm1->Active());
+        Open();
         QGuiApplication::clipboard()->clear();
     }
-    ~SelectionWindow() override
-    {
-        Form.reset();
-        Application->MessageBoxHook = nullptr;
-    }
 
-    TVaTerminal& Terminal() const { return *Form->VaTerminal1; }
     QWindow* Window() const { return Form->Widget()->windowHandle(); }
-
-    // The far side writes Data from a thread of its own while this thread serves the
-    // window; returns once Done holds.
-    bool Send(const std::string& Data, const std::function<bool()>& Done)
-    {
-        std::thread farSide([&] { Far.Send(Data); });
-        const bool done = WaitWithEvents(Done);
-        farSide.join();
-        return done;
-    }
 
     void ArriveSpecialLines()
     {
@@ -93,15 +63,6 @@ protected:
         for (const std::string& line : Special)
             data += line + "\r\n";
         ASSERT_TRUE(Send(data, [&] { return Terminal().CaretX() == 0 && PaneLine(Terminal(), Last) == "last line"; }));
-    }
-
-    void Focus()
-    {
-        Form->Widget()->activateWindow();
-        QApplication::setActiveWindow(Form->Widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
-        QTest::mouseClick(Terminal().Widget(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Terminal().Focused(); }));
     }
 
     // The window point at the left edge of the cell at Column of logical line Y: the
@@ -137,11 +98,6 @@ protected:
     }
 
     bool Painted() const { return !Terminal().PaintPending(); }
-
-    ScopedDeviceDirectory Devices;
-    PseudoTerminal Far;
-    std::vector<std::string> Boxes;
-    std::unique_ptr<TForm1> Form;
 };
 
 enum class Gesture { Drag, DragPastTheTop, DoubleClick, TripleClick };
