@@ -2,7 +2,8 @@
 // bytes from HandleData to the drawn picture, with the window's event loop taking its
 // frames as in the program, also with the main window's NMEA tools reading every block
 // and below a held or paused view; the cost of a trickle of small blocks; a full
-// repaint and a one-line shift; the whole history selected and copied.
+// repaint, a one-line shift, a search of the whole history, and the whole history
+// selected and copied.
 #include "app/NmeaTools.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -220,6 +221,23 @@ void BM_SelectAllAndCopy(benchmark::State& State)
     pane.Settle();
 }
 
+// Arg: 0 for a rare text (one line of the history), 1 for a common one (two lines in
+// three); a search of the whole 10,000-line history, without case.
+void BM_FindInHistory(benchmark::State& State)
+{
+    Pane pane(10000);
+    const std::string nmea = NmeaMegabyte();
+    const std::size_t middle = nmea.find('\n', nmea.size() / 2) + 1;
+    const std::string data = nmea.substr(0, middle) + "$GPTXT,01,01,02,Rare Word*00\r\n" + nmea.substr(middle);
+    pane.Terminal->HandleData(data.data(), static_cast<int>(data.size()));
+    pane.Settle();
+    const std::u16string text = State.range(0) == 0 ? u"rare word" : u"gsv";
+    int matches = 0;
+    for (auto _ : State)
+        matches = pane.Terminal->Find(text, false);
+    State.counters["matches"] = matches;
+}
+
 BENCHMARK(BM_NmeaToPicture)
     ->ArgNames({"block", "history"})
     ->Args({64, 10000})
@@ -238,5 +256,6 @@ BENCHMARK(BM_TrickleCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLineShift)->ArgName("history")->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindInHistory)->ArgName("common")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -25,6 +25,21 @@ QSize PaneGrowth::MinimumClientSize() const
             FTerminal.Top() + FMinRows * FTerminal.LineHeight() + FBottomMargin};
 }
 
+void PaneGrowth::SetBottomMargin(int Value)
+{
+    const bool grows = Value > FBottomMargin;
+    const int height = FForm.ClientHeight() + Value - FBottomMargin;
+    FBottomMargin = Value;
+    const QSize minimum = MinimumClientSize();
+    // The size and the smallest size change in the order that keeps one within the other.
+    if (!grows)
+        FForm.Widget()->setMinimumSize(minimum);
+    FForm.SetClientSize(FForm.ClientWidth(), std::max(height, minimum.height()));
+    if (grows)
+        FForm.Widget()->setMinimumSize(minimum);
+    Fit();
+}
+
 int PaneGrowth::Beside() const
 {
     return FTerminal.Width() - FTerminal.Columns() * FTerminal.CharWidth();

@@ -15,6 +15,10 @@ public:
 
     // The window's client size at which the pane has its fewest cells.
     QSize MinimumClientSize() const;
+    int BottomMargin() const noexcept { return FBottomMargin; }
+    // A new room below the pane: the window grows or shrinks by the difference, so
+    // that the pane keeps its cells.
+    void SetBottomMargin(int Value);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -133,6 +133,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     StartPortKeeper();
     FPortControl = std::make_unique<PortControl>(*VaComm1, *FPortKeeper);
     CreatePaneView();
+    CreateFind();
 }
 
 TForm1::~TForm1()
@@ -141,6 +142,7 @@ TForm1::~TForm1()
     // reports to them.
     VaTerminal1->OnDataReceived = nullptr;
     VaTerminal1->OnViewChange = nullptr;
+    VaTerminal1->OnFindChange = nullptr;
 }
 
 void TForm1::CreatePaneView()

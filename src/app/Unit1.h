@@ -3,6 +3,7 @@
 #include "CaptureStatus.h"
 #include "GraphicControlView.h"
 #include "NmeaTools.h"
+#include "PaneFind.h"
 #include "PaneGrowth.h"
 #include "PortControl.h"
 #include "PortKeeper.h"
@@ -49,6 +50,7 @@ public:
     TMenuItem* OpenAtStart1 = nullptr;
     TMenuItem* ReconnectAutomatically1 = nullptr;
     TMenuItem* Pause1 = nullptr;
+    TMenuItem* Find1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
@@ -72,6 +74,9 @@ public:
     void StopCapture1Click(TObject* Sender);
     void ClearScreen1Click(TObject* Sender);
     void Pause1Click(TObject* Sender);
+    // Opens the find bar under the pane (Unit1Find.cpp).
+    void Find1Click(TObject* Sender);
+    PaneFind& Finder() noexcept { return *FPaneFind; }
     void ClosePort1Click(TObject* Sender);
     void OpenAtStart1Click(TObject* Sender);
     void VaTerminal1DataReceived(TObject* Sender, PVaData Data, int Count);
@@ -115,6 +120,7 @@ private:
     void PortStateChanged(PortKeeper::State State);
     // Scroll-back, pause and growth with the window, beyond the stored description.
     void CreatePaneView();
+    void CreateFind();
     // "Close port" and "Open the port at start" (Unit1Port.cpp).
     void CreatePortMenu();
     // Capture into File from now on, replacing it or adding to it; raises when the
@@ -128,6 +134,7 @@ private:
     std::unique_ptr<NmeaTools> FNmea;
     std::unique_ptr<PortKeeper> FPortKeeper;
     std::unique_ptr<PaneGrowth> FPaneGrowth;
+    std::unique_ptr<PaneFind> FPaneFind;
     std::unique_ptr<PortControl> FPortControl;
     std::unique_ptr<SettingsFile> FSettings;
 };

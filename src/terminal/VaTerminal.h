@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureWriter.h"
+#include "TerminalFind.h"
 #include "VaTerminalBuffer.h"
 #include "comm/VaComm.h"
 #include "platform/gui/Bitmap.h"
@@ -170,6 +171,24 @@ public:
     // the bytes written: 0 when cancelled, or without an emulation or a port.
     int PasteText(const QString& Text);
 
+    // --- Find (VaTerminalFind.cpp) ---
+    // Searches the history and the screen for Text (as shown, through the code page)
+    // and makes the newest match current, moving the view to it; every match is drawn
+    // black on yellow, the current one black on orange, until EndFind. Matches that new
+    // lines push up stay marked; lines that change are searched again. Returns the
+    // number of matches.
+    int Find(std::u16string_view Text, bool MatchCase);
+    // Searches again and makes the next older (Older) or newer match current, moving
+    // the view to it; true when it went round past the oldest or the newest.
+    bool FindNext(bool Older);
+    void EndFind();
+    bool Finding() const noexcept { return FFind != nullptr; }
+    int FindCount() const noexcept { return FFind ? FFind->Count() : 0; }
+    // The current match, newest being 0; -1 without one.
+    int FindCurrent() const noexcept { return FFind ? FFind->Current() : -1; }
+    // Told after FindCount or FindCurrent changed while new text arrived.
+    TNotifyEvent OnFindChange;
+
     // The control-pixel rectangle of the cell at Column of logical line Line; outside
     // the text area for a line the view does not show.
     QRect CellRect(int Column, int Line) const;
@@ -297,13 +316,16 @@ private:
         friend auto operator<=>(const TTextPoint&, const TTextPoint&) = default;
     };
     enum class TSelectUnit { Cells, Words, Lines };
-    // Swaps Fg and Bg of a selected cell of logical line Y, for the drawing.
-    void ApplySelectionColours(int Y, int Column, TColor& Fg, TColor& Bg) const
+    // A selected cell of logical line Y is drawn in its own colours swapped, whatever
+    // find made of them.
+    void ApplySelectionColours(int Y, int Column, const TVaTerminalChar& Cell, TColor& Fg, TColor& Bg) const
     {
-        if (FSelStart != FSelEnd)
-            InvertIfSelected(Y, Column, Fg, Bg);
+        if (FSelStart != FSelEnd && IsSelected(Y, Column)) {
+            Fg = Cell.BCol;
+            Bg = Cell.FCol;
+        }
     }
-    void InvertIfSelected(int Y, int Column, TColor& Fg, TColor& Bg) const;
+    bool IsSelected(int Y, int Column) const;
     bool SelectionKey(std::uint16_t Key, TShiftState Shift);
     void SelectionMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // Text output is about to write from the caret's line on: a selection there goes.
@@ -324,6 +346,12 @@ private:
     void AutoScrollSelection();
     // The selection as the X primary selection, where the system has one.
     void OfferPrimarySelection() const;
+
+    // Find: the colours cell X of logical line Y is drawn in; the matches brought up to
+    // date after a text output that added Lines lines.
+    void ApplyFindColours(int Y, int X, TColor& Fg, TColor& Bg) const;
+    void FindAfterTextOutput(int Lines);
+    void ShowCurrentMatch();
 
     int FBorderWidth = 0;
     bool FPainted = false;
@@ -393,6 +421,7 @@ private:
     int FClicks = 0;
     QElapsedTimer FLastClick;
     QPoint FLastClickAt;
+    std::unique_ptr<TerminalFind> FFind;
 
     // A text output in progress counts its new lines instead of drawing each.
     bool FInTextOutput = false;

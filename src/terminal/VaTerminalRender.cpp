@@ -63,7 +63,8 @@ void TVaTerminal::DrawRow(int Y, bool Compare, int Shift)
         }
         TColor fg = cell.FCol;
         TColor bg = cell.BCol;
-        ApplySelectionColours(Y, i, fg, bg);
+        ApplyFindColours(Y, i, fg, bg);
+        ApplySelectionColours(Y, i, cell, fg, bg);
         if (fg != FRunFg) {
             OutputRun();
             FRunFg = fg;
@@ -163,6 +164,7 @@ void TVaTerminal::DrawChangedRows(int From, int Shift)
 void TVaTerminal::DrawTextOutput(int Lines)
 {
     const int follow = FollowNewLines(Lines);
+    FindAfterTextOutput(Lines);
     if (Lines == 0 || FPaused) {
         UpdateDisplay();
         return;

@@ -90,11 +90,10 @@ bool TVaTerminal::HasSelection() const noexcept
     return FSelStart != FSelEnd && LogicalLine(FSelStart.Line) < FBuffer->Height();
 }
 
-void TVaTerminal::InvertIfSelected(int Y, int Column, TColor& Fg, TColor& Bg) const
+bool TVaTerminal::IsSelected(int Y, int Column) const
 {
     const TTextPoint cell{LineNumber(Y), Column};
-    if (cell >= FSelStart && cell < FSelEnd && HasSelection())
-        std::swap(Fg, Bg);
+    return cell >= FSelStart && cell < FSelEnd && HasSelection();
 }
 
 void TVaTerminal::SetSelection(TTextPoint Start, TTextPoint End)

@@ -49,15 +49,7 @@ protected:
         ASSERT_TRUE(Form->VaComm1->Active());
     }
 
-    // Makes the window active and clicks the pane, which then has the focus.
-    void Focus()
-    {
-        Form->Widget()->activateWindow();
-        QApplication::setActiveWindow(Form->Widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
-        QTest::mouseClick(Terminal().Widget(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Terminal().Focused(); }));
-    }
+    void Focus() { ClickIntoPane(Form->Widget(), Terminal()); }
 
     // The far side writes Data from a thread of its own while this thread hands the
     // blocks to the pane, as the program's loop does; returns once Done holds.

@@ -80,8 +80,10 @@ protected:
     void RunProgram() const
     {
         QProcess program;
+        // Without a display: these end before there is an application that needs one.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(display);
         program.setProcessEnvironment(environment);
         program.start(TALMORIN_TERMINAL_PROGRAM, Arguments());
         ASSERT_TRUE(program.waitForFinished(60000)) << "the program goes on";
@@ -214,7 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{{"PortsWithAnEscapeSequence"}, {"\x1b[31mX", "COM2"}, 2, "one PORT at most, not \\x1B[31mX, COM2",
                    nullptr},
         Invocation{{"EmptyPort"}, {""}, 2, "an empty PORT names no port", nullptr},
-        Invocation{{"AppendWithoutCapture"}, {"--append"}, 2, "--append goes with --capture", nullptr}),
+        Invocation{{"AppendWithoutCapture"}, {"--append"}, 2, "--append goes with --capture", nullptr},
+        Invocation{{"HelpAmongQtOptions"}, {"-platform", "offscreen", "-reverse", "--help"}, 0,
+                   "Usage: talmorin-terminal [PORT] [-b RATE]", nullptr},
+        Invocation{{"VersionAfterAStyle"}, {"-style=Fusion", "--qwindowtitle", "x", "--version"}, 0,
+                   "talmorin-terminal " TALMORIN_VERSION "\n", nullptr},
+        Invocation{{"BadRateAfterAQtOption"}, {"--platform", "offscreen", "-b", "0"}, 2, "--baud wants a bit rate",
+                   nullptr},
+        Invocation{{"QtOptionWithAnEqualsSignIsNotQts"}, {"-platform=offscreen"}, 2,
+                   "--parity wants n, o, e, m or s, not 'latform=offscreen'", nullptr}),
     CaseName());
 
 TEST_F(PortWindow, ANetworkUrlConnectsAtStart)

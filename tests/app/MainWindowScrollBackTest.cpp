@@ -252,6 +252,10 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Pause));
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
+        if (action->text() == "&Find\u2026") {
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+            EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
+        }
         if (action->text() == "Cop&y" || action->text() == "&Paste") {
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | (action->text() == "Cop&y" ? Qt::Key_C : Qt::Key_V)));
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
@@ -261,7 +265,7 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
     }
-    EXPECT_EQ(accelerators.size(), 12u);
+    EXPECT_EQ(accelerators.size(), 13u);
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(WaitFor([&] { return Terminal().Paused(); }));
     EXPECT_FALSE(menu->isVisible());

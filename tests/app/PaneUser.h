@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,16 @@ inline std::string PaneScreen(TVaTerminal& Terminal)
     for (int y = Terminal.Rows() - 1; y >= 0; --y)
         text += PaneLine(Terminal, y) + "\n";
     return text;
+}
+
+// Makes Window active and clicks into its pane, which then has the focus.
+inline void ClickIntoPane(QWidget* Window, TVaTerminal& Terminal)
+{
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    QTest::mouseClick(Terminal.Widget(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Terminal.Focused(); }));
 }
 
 // Right-clicks the pane: the menu that comes up.
