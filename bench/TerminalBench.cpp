@@ -2,8 +2,8 @@
 // bytes from HandleData to the drawn picture, with the window's event loop taking its
 // frames as in the program, also with the main window's NMEA tools reading every block
 // (and marking faulty sentences, or not) and below a held or paused view; the cost of
-// a trickle of small blocks; a full repaint, a one-line shift, and a search of the
-// whole history.
+// a trickle of small blocks; a full repaint, a one-line shift, a search of the whole
+// history, and the whole history selected and copied.
 #include "app/NmeaTools.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -224,6 +224,24 @@ void BM_OneLineShift(benchmark::State& State)
         pane.Terminal->InsertAndScrollF(1);
 }
 
+// The whole 10,000-line history selected and copied to the clipboard, as "Select all"
+// and Ctrl+Shift+C do (the repaint that shows it is BM_FullRepaint's).
+void BM_SelectAllAndCopy(benchmark::State& State)
+{
+    Pane pane(10000);
+    const std::string data = NmeaMegabyte();
+    pane.Terminal->HandleData(data.data(), static_cast<int>(data.size()));
+    pane.Settle();
+    for (auto _ : State) {
+        pane.Terminal->ClearSelection();
+        pane.Terminal->SelectAll();
+        pane.Terminal->CopySelection();
+    }
+    State.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    State.counters["lines"] = static_cast<double>(pane.Terminal->SelectedText().count(u'\n') + 1);
+    pane.Settle();
+}
+
 // Arg: 0 for a rare text (one line of the history), 1 for a common one (two lines in
 // three); a search of the whole 10,000-line history, without case.
 void BM_FindInHistory(benchmark::State& State)
@@ -264,6 +282,7 @@ BENCHMARK(BM_NmeaBelowAHeldView)->ArgNames({"block", "history"})->Args({4096, 10
 BENCHMARK(BM_NmeaWhilePaused)->ArgNames({"block", "history"})->Args({4096, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrickleCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLineShift)->ArgName("history")->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindInHistory)->ArgName("common")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -91,6 +91,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     CreateReconnectItem();
     CreateNmeaMenu();
     CreatePortMenu();
+    CreateClipboardMenu();
     CreateLinePanel();
 
     BeginFormLoading();

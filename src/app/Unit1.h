@@ -57,6 +57,10 @@ public:
     TMenuItem* SendNmea1 = nullptr;
     // Checkable: whether faulty sentences are marked in the pane.
     TMenuItem* MarkNmeaErrors1 = nullptr;
+    // The context menu's clipboard entries (Unit1Clipboard.cpp).
+    TMenuItem* Copy1 = nullptr;
+    TMenuItem* Paste1 = nullptr;
+    TMenuItem* SelectAll1 = nullptr;
     // The line panel between "COM Select" and the logo, with its context menu.
     TVaLinePanel* LinePanel1 = nullptr;
     GraphicControlView* LinePanelView1 = nullptr;
@@ -81,6 +85,9 @@ public:
     void NmeaSentences1Click(TObject* Sender);
     void SendNmea1Click(TObject* Sender);
     void MarkNmeaErrors1Click(TObject* Sender);
+    void Copy1Click(TObject* Sender);
+    void Paste1Click(TObject* Sender);
+    void SelectAll1Click(TObject* Sender);
 
     NmeaTools& Nmea() noexcept { return *FNmea; }
 
@@ -108,6 +115,8 @@ private:
     // A new last item of the pane's context menu that calls Click.
     TMenuItem* AddPaneMenuItem(const char* Name, const char* Caption, void (TForm1::*Click)(TObject*));
     void CreateNmeaMenu();
+    void CreateClipboardMenu();
+    void UpdateClipboardItems();
     void CreateLinePanel();
     void CreateReconnectItem();
     void StartPortKeeper();

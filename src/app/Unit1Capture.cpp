@@ -35,6 +35,7 @@ void TForm1::PopupMenu1Popup(TObject*)
     Pause1->SetCaption(VaTerminal1->Paused() ? "Res&ume" : "Pa&use");
     // Also while the port waits for its device: closing ends the wait.
     ClosePort1->SetEnabled(FPortKeeper->CurrentState() != PortKeeper::State::Closed);
+    UpdateClipboardItems();
 }
 
 void TForm1::CaptureToFile1Click(TObject*)

@@ -148,7 +148,7 @@ bool TVaTerminal::WriteText(const std::string& s)
 void TVaTerminal::KeyDown(std::uint16_t& Key, TShiftState Shift)
 {
     // The view's keys are the view's alone.
-    if (FViewKeys && ViewKey(Key, Shift)) {
+    if (FViewKeys && (ViewKey(Key, Shift) || SelectionKey(Key, Shift))) {
         Key = 0;
         return;
     }
@@ -162,9 +162,7 @@ void TVaTerminal::KeyPress(char16_t& Key)
     TCustomControl::KeyPress(Key);
     if (!FEmulation || Key == 0)
         return;
-    // What the user types belongs with the newest lines.
-    if (FAnchorView && !FPaused && FScrollPos > 0)
-        SetViewOffset(0);
+    ShowNewestForTyping();
     if (FLocalEcho)
         AddControlText(std::u16string_view(&Key, 1), FLocalEchoColor, FColor);
     FEmulation->KeyPress(Key);

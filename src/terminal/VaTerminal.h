@@ -8,12 +8,19 @@
 #include "platform/gui/CustomControl.h"
 #include "platform/gui/ScrollBar.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+
+#include <compare>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class IVaTerminalEmulation;
 
@@ -146,6 +153,31 @@ public:
     // tells it once per received block.
     TNotifyEvent OnViewChange;
 
+    // Selection, copy and paste (VaTerminalSelection.cpp). With ViewKeys on, the left
+    // button selects (a drag; a double click a word, a triple click a line; held past
+    // the pane's top or bottom edge it scrolls the view), the middle button pastes the
+    // X primary selection, Ctrl+Shift+C and Ctrl+Insert copy, Ctrl+Shift+V and
+    // Shift+Insert paste. A selection keeps to its text while lines arrive; it is
+    // dropped when its first line leaves the history or text is written into it.
+    bool HasSelection() const noexcept;
+    // The selected cells as drawn (each byte as the renderer shows it), a line per row
+    // joined by "\n", trailing blanks dropped.
+    QString SelectedText() const;
+    // Selects from the oldest line that holds text to the newest (and offers it as
+    // the X primary selection); nothing when all lines are blank.
+    void SelectAll();
+    void ClearSelection();
+    // Puts the selected text on the clipboard; false without a selection.
+    bool CopySelection();
+    // Sends the clipboard's text as PasteText does; Selection takes the X primary
+    // selection where the system has one, the clipboard elsewhere.
+    void Paste(QClipboard::Mode Mode = QClipboard::Clipboard);
+    // Sends Text as if typed: through the local echo, each character as its
+    // Windows-1252 byte ('?' for what the code page lacks), each line end (CR LF, LF
+    // or CR) as CR LF, in one write. More than one line asks the user first. Returns
+    // the bytes written: 0 when cancelled, or without an emulation or a port.
+    int PasteText(const QString& Text);
+
     // --- Find (VaTerminalFind.cpp) ---
     // Searches the history and the screen for Text (as shown, through the code page)
     // and makes the newest match current, moving the view to it; every match is drawn
@@ -199,6 +231,9 @@ protected:
     void WMKillFocus() override;
     unsigned WMGetDlgCode() override;
     void PaintWindow(QPainter& Painter, const QRect& Rect) override;
+    // The selection's mouse (VaTerminalSelection.cpp).
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
     // Writes a block to the capture file; what goes wrong is reported the first time only.
@@ -279,6 +314,47 @@ private:
     void ViewChanged();
     // Acts on a key of the view; false for any other key.
     bool ViewKey(std::uint16_t Key, TShiftState Shift);
+    // A character typed while scrolled back brings the newest lines.
+    void ShowNewestForTyping();
+
+    // Selection (VaTerminalSelection.cpp). A place in the text: a line as numbered by
+    // the buffer's LinesAdded() - Y, which new lines do not change, and a column.
+    struct TTextPoint {
+        std::int64_t Line = 0;
+        int Column = 0;
+        friend auto operator<=>(const TTextPoint&, const TTextPoint&) = default;
+    };
+    enum class TSelectUnit { Cells, Words, Lines };
+    // A selected cell of logical line Y is drawn in its own colours swapped, whatever
+    // find made of them.
+    void ApplySelectionColours(int Y, int Column, const TVaTerminalChar& Cell, TColor& Fg, TColor& Bg) const
+    {
+        if (FSelStart != FSelEnd && IsSelected(Y, Column)) {
+            Fg = Cell.BCol;
+            Bg = Cell.FCol;
+        }
+    }
+    bool IsSelected(int Y, int Column) const;
+    bool SelectionKey(std::uint16_t Key, TShiftState Shift);
+    void SelectionMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Text output is about to write from the caret's line on: a selection there goes.
+    void DropSelectionBeforeOutput();
+    // A selection whose first line has left the history goes.
+    void DropSelectionOutOfHistory();
+    void SetSelection(TTextPoint Start, TTextPoint End);
+    // The line number of logical line Y, and back.
+    std::int64_t LineNumber(int Y) const noexcept;
+    int LogicalLine(std::int64_t Line) const noexcept;
+    // The line under control pixel row Y (the edge rows beyond the text area).
+    std::int64_t LineAt(int Y) const;
+    // The stretch of Unit around control pixel (X, Y): for cells, the boundary between
+    // two cells nearest to X (both ends the same).
+    std::pair<TTextPoint, TTextPoint> UnitAt(int X, int Y, TSelectUnit Unit) const;
+    std::pair<int, int> WordAt(std::int64_t Line, int Column) const;
+    void ExtendSelection(int X, int Y);
+    void AutoScrollSelection();
+    // The selection as the X primary selection, where the system has one.
+    void OfferPrimarySelection() const;
 
     // Find: the colours cell X of logical line Y is drawn in; the matches brought up to
     // date after a text output that added Lines lines.
@@ -340,6 +416,20 @@ private:
     // What a fine-stepped wheel has turned short of a line.
     int FWheelRest = 0;
 
+    // The selection, Start before End, a stretch of whole cells; empty when they meet.
+    TTextPoint FSelStart;
+    TTextPoint FSelEnd;
+    // Where a drag began, in its unit; its mouse's last place while the left button is held.
+    TTextPoint FDragFrom;
+    TTextPoint FDragTo;
+    TSelectUnit FDragUnit = TSelectUnit::Cells;
+    bool FDragging = false;
+    QPoint FDragAt;
+    std::unique_ptr<QTimer> FDragScroll;
+    // Presses in a row, for double and triple clicks.
+    int FClicks = 0;
+    QElapsedTimer FLastClick;
+    QPoint FLastClickAt;
     std::unique_ptr<TerminalFind> FFind;
 
     // A text output in progress counts its new lines instead of drawing each.

@@ -101,6 +101,8 @@ void TVaTerminal::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (!Focused())
         SetFocus();
+    if (FViewKeys)
+        SelectionMouseDown(Button, Shift, X, Y);
 }
 
 unsigned TVaTerminal::WMGetDlgCode()

@@ -64,6 +64,7 @@ void TVaTerminal::DrawRow(int Y, bool Compare, int Shift)
         TColor fg = cell.FCol;
         TColor bg = cell.BCol;
         ApplyFindColours(Y, i, fg, bg);
+        ApplySelectionColours(Y, i, cell, fg, bg);
         if (fg != FRunFg) {
             OutputRun();
             FRunFg = fg;

@@ -47,6 +47,7 @@ void TVaTerminal::SetPaused(bool Value)
 
 int TVaTerminal::FollowNewLines(int Lines)
 {
+    DropSelectionOutOfHistory();
     if (Lines <= 0)
         return 0;
     if (!ViewHeld()) {
@@ -109,6 +110,12 @@ bool TVaTerminal::ViewKey(std::uint16_t Key, TShiftState Shift)
     case VK_END: SetViewOffset(0); return true;
     default: return false;
     }
+}
+
+void TVaTerminal::ShowNewestForTyping()
+{
+    if (FAnchorView && !FPaused && FScrollPos > 0)
+        SetViewOffset(0);
 }
 
 bool TVaTerminal::DoMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y)

@@ -50,6 +50,7 @@ void TVaTerminal::NewLine()
 
 void TVaTerminal::BeginTextOutput()
 {
+    DropSelectionBeforeOutput();
     HideCaretForDrawing();
     FInTextOutput = true;
     FPendingLines = 0;
@@ -192,6 +193,7 @@ void TVaTerminal::InsertAndScrollF(int nrLines)
     UpdateDisplay();
     for (int i = 0; i < nrLines; ++i)
         FBuffer->InsertLineAndScroll();
+    DropSelectionOutOfHistory();
     if (ViewHeld()) {
         DrawTextOutput(nrLines);
         return;
@@ -227,6 +229,7 @@ void TVaTerminal::Clear()
 
 void TVaTerminal::ClearAll()
 {
+    ClearSelection();
     FBuffer->ClearBuffer();
     InvalidateAll();
 }
@@ -239,5 +242,6 @@ void TVaTerminal::ClearScreenBuffer()
 
 void TVaTerminal::ClearAllBuffer()
 {
+    ClearSelection();
     FBuffer->ClearBuffer();
 }

@@ -1,10 +1,6 @@
 // The pane's history in the program's window, as a user reaches it over a device on
 // COM7: the wheel, the keys, the sign, pause, and a pane that grows with the window.
-#include "app/Unit1.h"
-#include "platform/gui/Application.h"
-
-#include "PaneUser.h"
-#include "PseudoTerminal.h"
+#include "Com7Window.h"
 #include "TemporaryDirectory.h"
 #include "TestSupport.h"
 #include "UserMouse.h"
@@ -55,35 +51,8 @@ std::string Sentence(int Number)
     return text;
 }
 
-class ScrollBackWindow : public testing::Test {
+class ScrollBackWindow : public Com7Window {
 protected:
-    ScrollBackWindow()
-    {
-        Application->MessageBoxHook = [this](const std::string& Text, const std::string&, unsigned) {
-            Boxes.push_back(Text);
-            return IDOK;
-        };
-        Form = std::make_unique<TForm1>(nullptr);
-        Form->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
-        Devices.Link("COM7", Far.SlavePath());
-    }
-    ~ScrollBackWindow() override
-    {
-        Form.reset();
-        Application->MessageBoxHook = nullptr;
-    }
-
-    TVaTerminal& Terminal() const { return *Form->VaTerminal1; }
-
-    void Open()
-    {
-        Form->VaComm1->Open();
-        ASSERT_TRUE(Form->VaComm1->Active());
-    }
-
-    void Focus() { ClickIntoPane(Form->Widget(), Terminal()); }
-
     // The text of logical line Y, trailing blanks removed.
     std::string Line(int Y) const
     {
@@ -101,16 +70,6 @@ protected:
         for (int y = Terminal().ViewOffset() + Terminal().Rows() - 1; y >= Terminal().ViewOffset(); --y)
             rows.push_back(Line(y));
         return rows;
-    }
-
-    // The far side writes Data from a thread of its own while this thread hands the
-    // blocks to the pane, as the program's loop does; returns once Done holds.
-    bool Send(const std::string& Data, const std::function<bool()>& Done)
-    {
-        std::thread farSide([&] { Far.Send(Data); });
-        const bool done = WaitFor(Done);
-        farSide.join();
-        return done;
     }
 
     // Sends Data and waits until its last sentence sits above the caret's empty line.
@@ -170,10 +129,6 @@ protected:
         EXPECT_EQ(received, "$PUBX,00*33\r\n");
     }
 
-    ScopedDeviceDirectory Devices;
-    PseudoTerminal Far;
-    std::vector<std::string> Boxes;
-    std::unique_ptr<TForm1> Form;
 };
 
 TEST_F(ScrollBackWindow, TheWheelReachesEarlierLinesThatStayWhileNewOnesArrive)
@@ -301,12 +256,16 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
+        if (action->text() == "Cop&y" || action->text() == "&Paste") {
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | (action->text() == "Cop&y" ? Qt::Key_C : Qt::Key_V)));
+            EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
+        }
         if (action->text() == "S&end NMEA\u2026") {
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
     }
-    EXPECT_EQ(accelerators.size(), 11u);
+    EXPECT_EQ(accelerators.size(), 14u);
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(WaitFor([&] { return Terminal().Paused(); }));
     EXPECT_FALSE(menu->isVisible());
