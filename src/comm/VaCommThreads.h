@@ -38,6 +38,9 @@ private:
     // Waits for the device until Deadline, or until its input queue is full, another
     // event than received data comes or the device hangs up.
     void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
+    // Sleeps until Deadline without a wake per arrival, looking at the device now and
+    // then; ends early as WatchUntil does.
+    void SleepUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
     // Tells the port that its device has gone, where its handlers run.
     void NotifyDeviceGone();
 
@@ -51,6 +54,8 @@ private:
     bool FSync = true;
     // A gathered block goes early at this size: a full input queue, or a whole block.
     std::uint32_t FGatherLimit;
+    // Whether the last interval brought so much that the next watches every arrival.
+    bool FBrisk = false;
 };
 
 // Polls a port's input queue until a byte waits or the caller gives up (WaitChar).
