@@ -39,9 +39,22 @@ void TVaCommEventThread::GatherReceived(serial::Device& Device)
             WatchUntil(Device, deadline);
         else
             SleepUntil(Device, deadline);
+        FStreaming = true;
     }
     FBrisk = Device.InputWaiting() >= std::min(briskBytes, FGatherLimit / 2);
     FLastHandOver = Clock::now();
+}
+
+void TVaCommEventThread::GatherAhead(serial::Device& Device)
+{
+    const int interval = FOwner->GatherInterval();
+    if (interval <= 0 || !FStreaming || FBrisk) {
+        FStreaming = false;
+        return;
+    }
+    SleepUntil(Device, FLastHandOver + milliseconds(interval));
+    // Nothing came meanwhile: the stream has paused, and the next arrival goes at once.
+    FStreaming = FEvtMask != 0 || Device.InputWaiting() > 0;
 }
 
 void TVaCommEventThread::WatchUntil(serial::Device& Device, Clock::time_point Deadline)

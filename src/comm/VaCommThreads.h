@@ -35,6 +35,9 @@ private:
     // Holds received data back until the port's gathering interval has passed since
     // the last hand-over, adding what the device reports meanwhile to FEvtMask.
     void GatherReceived(serial::Device& Device);
+    // While a slow stream goes on, sleeps until its next hand-over is due before the
+    // device is waited for, so that a stream wakes the thread once an interval.
+    void GatherAhead(serial::Device& Device);
     // Waits for the device until Deadline, or until its input queue is full, another
     // event than received data comes or the device hangs up.
     void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
@@ -56,6 +59,8 @@ private:
     std::uint32_t FGatherLimit;
     // Whether the last interval brought so much that the next watches every arrival.
     bool FBrisk = false;
+    // Whether received data came within an interval after the last hand-over.
+    bool FStreaming = false;
 };
 
 // Polls a port's input queue until a byte waits or the caller gives up (WaitChar).
