@@ -2,7 +2,7 @@
 // on the main thread (as the program runs it) and on the event thread. The far end is
 // the far side of a pseudo-terminal, or a TCP server on the loopback address that the
 // port's COM name stands for: the network figure beside the serial one. "gather" is the
-// port's GatherInterval in ms (the main window gathers for 50).
+// port's GatherInterval in ms (the main window gathers for 80).
 #include "comm/VaComm.h"
 
 #include "LoopbackSockets.h"
@@ -84,7 +84,7 @@ BENCHMARK_TEMPLATE(BM_ReceivePath, PseudoTerminalSource)
     ->ArgNames({"sync", "bytes", "gather"})
     ->Args({1, 1 << 20, 0})
     ->Args({0, 1 << 20, 0})
-    ->Args({1, 1 << 20, 50})
+    ->Args({1, 1 << 20, 80})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

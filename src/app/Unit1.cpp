@@ -9,8 +9,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// Twenty frames a second: scrolling text still reads smoothly.
-constexpr int StreamFrameTime = 50;
+// Twelve and a half frames a second: scrolling text still reads smoothly.
+constexpr int StreamFrameTime = 80;
 
 } // namespace
 
@@ -119,9 +119,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     LinePanel1->SetComm(VaComm1);
     FinishLoading();
 
-    // While text streams the pane shows twenty frames a second, and the port hands
-    // over what came at most once such a frame: each frame and each hand-over cost
-    // about the same however much they carry.
+    // While text streams the pane shows fewer frames, and the port hands over what
+    // came at most once such a frame: each frame and each hand-over cost about the
+    // same however much they carry.
     VaTerminal1->SetStreamFrameTime(StreamFrameTime);
     VaComm1->SetGatherInterval(VaTerminal1->StreamFrameTime());
 

@@ -27,18 +27,20 @@ void TVaCommEventThread::Execute()
 {
     serial::Device* device = FOwner->FHandle.get();
     while (!Terminated()) {
+        FEvtMask = 0;
+        GatherAhead(*device);
         std::uint32_t mask = 0;
         // The wait also ends when Shutdown sets FEvent, with no events. A device that
         // can report nothing more (it hung up) leaves the thread waiting for FEvent
         // alone until the port closes.
-        if (!device->WaitEvent(mask, FEvent.Handle())) {
+        if (FEvtMask == 0 && !device->WaitEvent(mask, FEvent.Handle())) {
             // EIO: it hung up; any other failure of the wait is no news of the device.
             if (GetLastError() == EIO)
                 NotifyDeviceGone();
             FEvent.WaitFor(INFINITE);
             continue;
         }
-        FEvtMask = mask;
+        FEvtMask |= mask;
         if (FEvtMask & EV_RXCHAR)
             GatherReceived(*device);
         if (Terminated() || FEvtMask == 0)

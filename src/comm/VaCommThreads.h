@@ -35,9 +35,15 @@ private:
     // Holds received data back until the port's gathering interval has passed since
     // the last hand-over, adding what the device reports meanwhile to FEvtMask.
     void GatherReceived(serial::Device& Device);
+    // While a slow stream goes on, sleeps until its next hand-over is due before the
+    // device is waited for, so that a stream wakes the thread once an interval.
+    void GatherAhead(serial::Device& Device);
     // Waits for the device until Deadline, or until its input queue is full, another
     // event than received data comes or the device hangs up.
     void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
+    // Sleeps until Deadline without a wake per arrival, looking at the device now and
+    // then; ends early as WatchUntil does.
+    void SleepUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
     // Tells the port that its device has gone, where its handlers run.
     void NotifyDeviceGone();
 
@@ -51,6 +57,10 @@ private:
     bool FSync = true;
     // A gathered block goes early at this size: a full input queue, or a whole block.
     std::uint32_t FGatherLimit;
+    // Whether the last interval brought so much that the next watches every arrival.
+    bool FBrisk = false;
+    // Whether received data came within an interval after the last hand-over.
+    bool FStreaming = false;
 };
 
 // Polls a port's input queue until a byte waits or the caller gives up (WaitChar).

@@ -152,8 +152,8 @@ TEST_P(DeviceGone, IsReportedOncePerOpeningAfterWhatCameBefore)
     EXPECT_TRUE(WaitUntil([&] { return ReportCount() == 2; })) << "and reports its own end";
 }
 
-// Gathering holds back the hand-over, not the reading: what comes meanwhile is taken
-// from the system at once, and a hang-up ends the wait.
+// A long gathering still looks at the device now and then: what comes meanwhile is
+// taken from the system long before the interval ends, and a hang-up ends the wait.
 TEST_P(DeviceGone, WhileGatheringWhatCameIsDeliveredAndTheNewsDoesNotWaitForTheInterval)
 {
     Port.SetGatherInterval(60000);

@@ -283,11 +283,9 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         const ModemLineLook look = ModemLineWatchingLocked();
         const int timeout = WatchesDrain() ? drainPollMs : (look == ModemLineLook::Poll ? modemPollMs : -1);
         short deviceEvents = 0;
-        switch (PollOnceLocked(lock, CancelFd, FFd, wantData, timeout, deviceEvents)) {
-        case Poll::Failed: return false;
-        case Poll::Cancelled: Mask = 0; return true;
-        case Poll::Polled: break;
-        }
+        const Poll polled = PollOnceLocked(lock, CancelFd, FFd, wantData, timeout, deviceEvents);
+        if (polled == Poll::Failed)
+            return false;
         // A hung-up device reports so on every poll: it is not polled again.
         if (deviceEvents & (POLLHUP | POLLERR | POLLNVAL))
             FGone = true;
@@ -295,6 +293,12 @@ bool LinuxSerialDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
             CheckModemLinesLocked();
         if (WatchesDrain())
             CheckDrainLocked();
+        if (polled == Poll::Cancelled) {
+            // What came by then; a hang-up is reported by the next wait.
+            Mask = 0;
+            TakeEventsLocked(Mask);
+            return true;
+        }
     }
 }
 

@@ -132,14 +132,18 @@ bool NetworkDevice::WaitEvent(std::uint32_t& Mask, int CancelFd)
         // left in the socket would otherwise wake the wait at once, again and again.
         const bool wantData = (FEventMask & receiveEvents) && FInput.Room() > 0;
         short deviceEvents = 0;
-        switch (PollOnceLocked(lock, CancelFd, FFd, wantData, -1, deviceEvents)) {
-        case Poll::Failed: return false;
-        case Poll::Cancelled: Mask = 0; return true;
-        case Poll::Polled: break;
-        }
+        const Poll polled = PollOnceLocked(lock, CancelFd, FFd, wantData, -1, deviceEvents);
+        if (polled == Poll::Failed)
+            return false;
         // A broken connection reports so on every poll: it is not polled again.
         if ((deviceEvents & (POLLERR | POLLHUP | POLLNVAL)) && EndedByPollError(deviceEvents))
             FGone = true;
+        if (polled == Poll::Cancelled) {
+            // What came by then; a broken connection is reported by the next wait.
+            Mask = 0;
+            TakeEventsLocked(Mask);
+            return true;
+        }
     }
 }
 

@@ -140,14 +140,14 @@ QueuedDevice::Poll QueuedDevice::PollOnceLocked(std::unique_lock<std::mutex>& Lo
         SetLastError(pollError);
         return Poll::Failed;
     }
-    if (fds[0].revents)
-        return Poll::Cancelled;
+    // What came is taken in even when the wait was cancelled: a caller may cancel at
+    // once to look at the device without waiting.
     if (fds[2].revents)
         ClearWake();
     if (fds[1].revents & POLLIN)
         PullLocked();
     DeviceEvents = fds[1].revents;
-    return Poll::Polled;
+    return fds[0].revents ? Poll::Cancelled : Poll::Polled;
 }
 
 void QueuedDevice::WakeWaiter()

@@ -54,8 +54,9 @@ protected:
 
     // One step of an event wait: polls the cancel descriptor, the device descriptor
     // Fd (for input while WantData, and for its errors) and the wake descriptor,
-    // without the lock, up to TimeoutMs (-1: no limit). Takes in what came. Failed
-    // sets LastError; Polled leaves the device's poll events in DeviceEvents.
+    // without the lock, up to TimeoutMs (-1: no limit). Takes in what came, also when
+    // cancelled. Failed sets LastError; otherwise DeviceEvents holds the device's poll
+    // events.
     enum class Poll { Cancelled, Failed, Polled };
     Poll PollOnceLocked(std::unique_lock<std::mutex>& Lock, int CancelFd, int Fd, bool WantData, int TimeoutMs,
                         short& DeviceEvents);

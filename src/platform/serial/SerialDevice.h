@@ -57,8 +57,10 @@ public:
     virtual bool GetProperties(CommProperties& Result) = 0;
 
     // Waits until events of the event mask happen (Mask gets them) or CancelFd
-    // becomes readable (Mask is 0 then). False with LastError when the device can
-    // report no more events (it hung up): the caller then waits for its cancel alone.
+    // becomes readable (Mask gets what the device had by then, often 0: a CancelFd
+    // readable already makes the call a look without waiting). False with LastError
+    // when the device can report no more events (it hung up): the caller then waits
+    // for its cancel alone.
     virtual bool WaitEvent(std::uint32_t& Mask, int CancelFd) = 0;
     // Reads what is waiting, at most Count bytes, without waiting for more.
     virtual bool Read(void* Buffer, std::uint32_t Count, std::uint32_t& Done) = 0;

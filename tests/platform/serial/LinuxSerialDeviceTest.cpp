@@ -1,5 +1,6 @@
 #include "platform/core/SystemError.h"
 #include "platform/serial/LinuxSerialDevice.h"
+#include "platform/serial/OwnedFd.h"
 #include "platform/serial/SerialConstants.h"
 
 #include "PseudoTerminal.h"
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <string>
+
+#include <sys/eventfd.h>
 
 using testing_support::PseudoTerminal;
 using testing_support::ScopedDeviceDirectory;
@@ -95,6 +99,28 @@ TEST(LinuxSerialDevice, CountsWaitingBytesInItsQueueAndInTheDriver)
     std::uint32_t done = 0;
     ASSERT_TRUE(device->Read(taken, sizeof taken, done));
     EXPECT_EQ(device->InputWaiting(), 13u);
+}
+
+// A wait whose cancel descriptor is readable already is a look: it takes in what the
+// driver holds and reports it, without waiting.
+TEST(LinuxSerialDevice, AWaitCancelledAtOnceTakesInWhatCameAndReportsIt)
+{
+    PseudoTerminal pty;
+    auto device = serial::OpenDevice(pty.SlavePath());
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->SetEventMask(EV_RXCHAR));
+    pty.Send("$GPGGA\r\n");
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return device->InputWaiting() == 8; }));
+    const serial::OwnedFd cancelled(eventfd(1, EFD_CLOEXEC));
+    std::uint32_t mask = 0;
+    ASSERT_TRUE(device->WaitEvent(mask, cancelled.Get()));
+    EXPECT_EQ(mask, static_cast<std::uint32_t>(EV_RXCHAR)) << "the look missed what came";
+    ASSERT_TRUE(device->WaitEvent(mask, cancelled.Get()));
+    EXPECT_EQ(mask, 0u) << "reported twice";
+    std::string taken(16, '\0');
+    std::uint32_t done = 0;
+    ASSERT_TRUE(device->Read(taken.data(), static_cast<std::uint32_t>(taken.size()), done));
+    EXPECT_EQ(taken.substr(0, done), "$GPGGA\r\n");
 }
 
 TEST(LinuxSerialDevice, ModemLineFunctionsFailCleanlyOnAPseudoTerminal)
