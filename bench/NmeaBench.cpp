@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -61,6 +62,28 @@ void BM_Monitor(benchmark::State& State)
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * bytes.size()));
 }
 BENCHMARK(BM_Monitor)->Arg(4096);
+
+// Sentences of as many distinct addresses as the argument, one of each in a mixed
+// order: what noise or a hostile device can send, which must not make each sentence
+// cost more.
+void BM_MonitorManyAddresses(benchmark::State& State)
+{
+    std::string bytes;
+    for (std::int64_t i = 0; i < State.range(0); ++i) {
+        const std::int64_t mixed = i * 7919 % State.range(0);   // 7919, a prime: each once
+        const std::string body = "GPQ" + std::to_string(1'000'000 + mixed) + ",1";
+        const auto sum = std::accumulate(body.begin(), body.end(), 0, [](int Sum, char Byte) { return Sum ^ Byte; });
+        static constexpr char hex[] = "0123456789ABCDEF";
+        bytes += "$" + body + "*" + hex[sum >> 4] + hex[sum & 15] + "\r\n";
+    }
+    nmea::Monitor monitor;
+    const nmea::SteadyTime now{};
+    for (auto _ : State)
+        InBlocks(bytes, 4096, [&](const std::uint8_t* Data, std::size_t Size) { monitor.Feed(Data, Size, now); });
+    benchmark::DoNotOptimize(monitor.Statistics().Totals().Sentences);
+    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * bytes.size()));
+}
+BENCHMARK(BM_MonitorManyAddresses)->Arg(10)->Arg(1000)->Arg(20000);
 
 } // namespace
 

@@ -30,7 +30,9 @@ std::optional<double> Angle(std::string_view Value, std::string_view Hemisphere,
 {
     const std::size_t point = Value.find('.');
     const std::string_view whole = Value.substr(0, point);
-    if (whole.size() != DegreeDigits + 2 || !AllDigits(whole) || Hemisphere.size() != 1 ||
+    // from_chars would also take an exponent in the minutes' fraction.
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : Value.substr(point + 1);
+    if (whole.size() != DegreeDigits + 2 || !AllDigits(whole) || !AllDigits(fraction) || Hemisphere.size() != 1 ||
         (Hemisphere[0] != Positive && Hemisphere[0] != Negative))
         return std::nullopt;
     const auto degrees = WholeNumber<int>(whole.substr(0, DegreeDigits));
@@ -69,10 +71,14 @@ Fields::Fields(std::string_view SentenceText)
 
 std::optional<double> DecimalField(std::string_view Field)
 {
-    // from_chars takes "inf", "nan" and exponents, none of which a field means.
+    // from_chars takes "inf", "nan" and exponents, none of which a field means, but no
+    // '+': one is taken off here, and must not leave a second sign behind.
     if (Field.find_first_not_of("+-.0123456789") != std::string_view::npos)
         return std::nullopt;
-    return WholeNumber<double>(Field.substr(!Field.empty() && Field[0] == '+' ? 1 : 0));
+    const bool plus = !Field.empty() && Field[0] == '+';
+    if (plus && Field.substr(1).starts_with('-'))
+        return std::nullopt;
+    return WholeNumber<double>(Field.substr(plus ? 1 : 0));
 }
 
 std::optional<int> IntegerField(std::string_view Field)

@@ -24,7 +24,8 @@ bool Sound(const Sentence& Item)
 std::optional<std::chrono::year_month_day> Date(std::optional<int> Year, std::optional<int> Month,
                                                 std::optional<int> Day)
 {
-    if (!Year || !Month || !Day || *Month < 1 || *Month > 12 || *Day < 1 || *Day > 31)
+    // A year past four digits would wrap in std::chrono::year and show as another.
+    if (!Year || !Month || !Day || *Year < 0 || *Year > 9999 || *Month < 1 || *Month > 12 || *Day < 1 || *Day > 31)
         return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year(*Year), std::chrono::month(static_cast<unsigned>(*Month)),
                                            std::chrono::day(static_cast<unsigned>(*Day))};
@@ -34,7 +35,8 @@ std::optional<std::chrono::year_month_day> Date(std::optional<int> Year, std::op
 // ddmmyy; a two-digit year from 80 on is taken as 19yy, as receivers of the 1980s sent it.
 std::optional<std::chrono::year_month_day> ShortDate(std::string_view Field)
 {
-    if (Field.size() != 6)
+    // IntegerField alone would take a sign: "0101-1".
+    if (Field.size() != 6 || Field.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     const auto day = IntegerField(Field.substr(0, 2));
     const auto month = IntegerField(Field.substr(2, 2));
@@ -116,7 +118,9 @@ void FixDecoder::TakeGsv(std::string_view Talker, const Fields& F)
     // Address, three counts, four fields per satellite, and since NMEA 4.10 a signal.
     const bool hasSignal = F.Size() > 4 && (F.Size() - 4) % 4 == 1;
     const char signal = hasSignal ? LetterField(F[F.Size() - 1]).value_or('?') : ' ';
-    const InView seen{{Talker[0], Talker[1]}, signal, IntegerField(F[3]).value_or(-1)};
+    // A count beyond any sky is no count, and keeps the sum below from overflowing.
+    const int count = IntegerField(F[3]).value_or(-1);
+    const InView seen{{Talker[0], Talker[1]}, signal, count <= MaxSatellitesInView ? count : -1};
     const auto first = FInView.begin();
     const auto known = first + static_cast<std::ptrdiff_t>(FInViewSize);
     const auto entry = std::find_if(first, known, [&](const InView& e) { return SameTalker(e, seen) && e.Signal == signal; });

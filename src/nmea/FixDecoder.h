@@ -34,6 +34,7 @@ private:
         int Count;
     };
     static constexpr std::size_t MaxInView = 32;
+    static constexpr int MaxSatellitesInView = 999;
     static bool SameTalker(const InView& One, const InView& Other);
 
     Fix FState;

@@ -19,22 +19,23 @@ SentenceStatistics::AddressKey SentenceStatistics::KeyOf(std::string_view Addres
 SentenceRow& SentenceStatistics::RowOf(const Sentence& Item)
 {
     // Receivers send their sentences in the same order every epoch, some several in a
-    // row: the latest row and the one after it are the likeliest, so the search
-    // starts there.
+    // row: the latest row and the one after it are the likeliest, so they are tried
+    // before the index.
     const AddressKey key = KeyOf(Item.Address);
-    std::size_t row = FLatestRow;
-    for (std::size_t looked = 0; looked < FKeys.size(); ++looked) {
-        if (FKeys[row] == key)
+    for (std::size_t row : {FLatestRow, FLatestRow + 1}) {
+        if (row < FKeys.size() && FKeys[row] == key)
             return FRows[FLatestRow = row];
-        row = row + 1 == FKeys.size() ? 0 : row + 1;
     }
+    const auto [known, added] = FIndex.try_emplace(key, FRows.size());
+    FLatestRow = known->second;
+    if (!added)
+        return FRows[FLatestRow];
     FKeys.push_back(key);
-    FLatestRow = FRows.size();
-    SentenceRow& added = FRows.emplace_back();
-    added.Kind = Item.Kind;
-    added.Talker = Item.Talker;
-    added.Formatter = Item.Formatter;
-    return added;
+    SentenceRow& row = FRows.emplace_back();
+    row.Kind = Item.Kind;
+    row.Talker = Item.Talker;
+    row.Formatter = Item.Formatter;
+    return row;
 }
 
 void SentenceStatistics::Count(const Sentence& Item, SteadyTime Now)
@@ -63,6 +64,7 @@ void SentenceStatistics::Reset()
 {
     FRows.clear();
     FKeys.clear();
+    FIndex.clear();
     FLatestRow = 0;
     FTotals = {};
 }

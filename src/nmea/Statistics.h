@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nmea {
@@ -50,11 +51,19 @@ private:
         std::uint64_t Low = 0;
         friend bool operator==(const AddressKey&, const AddressKey&) = default;
     };
+    struct AddressHash {
+        std::size_t operator()(const AddressKey& Key) const
+        {
+            return std::hash<std::uint64_t>()(Key.High * 0x9E3779B97F4A7C15ULL ^ Key.Low);
+        }
+    };
     static AddressKey KeyOf(std::string_view Address);
     SentenceRow& RowOf(const Sentence& Item);
 
     std::vector<SentenceRow> FRows;
     std::vector<AddressKey> FKeys;   // FRows' addresses
+    // The row of each address, so that many addresses (noise) cost no more a sentence.
+    std::unordered_map<AddressKey, std::size_t, AddressHash> FIndex;
     std::size_t FLatestRow = 0;
     SentenceTotals FTotals;
 };

@@ -3,12 +3,20 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace views {
 namespace {
 
 const QString Key = QStringLiteral("SendNmea/History");
+
+// What the field lets the user type: a line recalled from a damaged or hostile file
+// must not send control bytes or escape sequences, nor show them in the pane.
+bool Typeable(const QString& Line)
+{
+    return !Line.isEmpty() && std::all_of(Line.begin(), Line.end(), [](QChar c) { return c >= u'\x20' && c <= u'\x7E'; });
+}
 
 } // namespace
 
@@ -20,7 +28,12 @@ QString SendHistory::DefaultFile()
 
 SendHistory::SendHistory(QString File) : FFile(std::move(File))
 {
-    FLines = QSettings(FFile, QSettings::IniFormat).value(Key).toStringList();
+    for (const QString& line : QSettings(FFile, QSettings::IniFormat).value(Key).toStringList()) {
+        if (Typeable(line))
+            FLines.append(line);
+    }
+    if (FLines.size() > MaxLines)
+        FLines.remove(0, FLines.size() - MaxLines);
 }
 
 void SendHistory::Add(const QString& Line)

@@ -13,7 +13,8 @@ public:
     // $XDG_CONFIG_HOME/talmorin-terminal/nmea.ini (~/.config when it is not set).
     static QString DefaultFile();
 
-    // Reads the lines File holds; none when it does not exist.
+    // Reads the lines File holds, the newest MaxLines of those the field could have
+    // taken (printable ASCII); none when it does not exist.
     explicit SendHistory(QString File);
 
     const QStringList& Lines() const { return FLines; }

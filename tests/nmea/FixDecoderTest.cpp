@@ -1,6 +1,7 @@
 // Real sentences from the recordings, and the fix the decoder makes of each.
 #include "ReadSentences.h"
 
+#include "nmea/Checksum.h"
 #include "nmea/FixDecoder.h"
 #include "nmea/Reader.h"
 
@@ -129,6 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{{"VtgEmpty"}, "$GPVTG,,T,,M,,N,,K,N*2C", {.Mode = 'N'}},
         DecodeCase{{"Zda"}, "$GPZDA,193913.00,07,09,2018,00,00*63", {.Date = 2018y / September / 7, .TimeOfDay = At(19, 39, 13)}},
         DecodeCase{{"OtherSentencesChangeNothing"}, "$GPHDT,,T*1B", {}}),
+    CaseName());
+
+// Sentences whose checksum is right but whose fields hold what no receiver means:
+// each such field is "no value", never a number read from part of it.
+struct MalformedCase : testing_support::NamedCase {
+    std::vector<std::string> Bodies;   // between '$' and '*'
+    Fix Expected;
+};
+
+class FixDecodingMalformed : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(FixDecodingMalformed, GivesNoValueForTheField)
+{
+    std::string stream;
+    for (const std::string& body : GetParam().Bodies) {
+        const auto digits = HexDigits(Checksum(body));
+        stream += "$" + body + "*" + std::string(digits.begin(), digits.end()) + "\r\n";
+    }
+    FixDecoder decoder;
+    Decode(decoder, stream);
+    ExpectFix(decoder.State(), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FixDecodingMalformed,
+    testing::Values(
+        MalformedCase{{"LatitudeMinutesWithAnExponent"}, {"GPGGA,,4807.0e-5,N,01131.000,E,,,,,M,,M,,"}, {.Longitude = 11.5166666667}},
+        MalformedCase{{"LongitudeMinutesWithAnExponent"}, {"GPGGA,,4807.038,N,01131.0E-1,E,,,,,M,,M,,"}, {.Latitude = 48.1173}},
+        MalformedCase{{"AltitudeWithTwoSigns"}, {"GPGGA,,,,,,,,,+-5,M,,M,,"}, {}},
+        MalformedCase{{"RmcDateWithASign"}, {"GPRMC,,,,,,,,,0101-1,,,"}, {}},
+        MalformedCase{{"ZdaYearPastFourDigits"}, {"GPZDA,,04,07,67560,00,00"}, {}},
+        MalformedCase{{"ZdaYearBelowZero"}, {"GPZDA,,04,07,-5,00,00"}, {}},
+        MalformedCase{{"GsvCountsThatWouldOverflowTheSum"}, {"GPGSV,1,1,2147483647", "GLGSV,1,1,2147483647"}, {}},
+        MalformedCase{{"GsvCountBeyondAnySkyBesideAGoodOne"}, {"GPGSV,1,1,12", "GLGSV,1,1,1000"}, {.SatellitesInView = 12}}),
     CaseName());
 
 TEST(FixDecodingOverTime, EachValueComesFromTheLatestSentenceThatCarriesItEmptyOnesIncluded)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 using namespace nmea;
 using namespace nmea_testing;
 using namespace std::chrono_literals;
@@ -49,6 +52,29 @@ TEST_F(MonitorFeed, KeepsARowPerTalkerAndFormatterInTheOrderTheyCame)
     Feed(",31,07,2022,+00,00*79\r\n", start + 3s);
     EXPECT_EQ(Watched.Statistics().Totals(), (SentenceTotals{5, 2, 0, 4}));
     EXPECT_EQ(rows[0].Errors, 1u);   // its first field is cut short: a wrong checksum
+}
+
+TEST_F(MonitorFeed, CountsEachOfManyAddressesInAMixedOrderOnItsOwnRowAgainAfterReset)
+{
+    std::map<std::string, std::uint64_t> expected;
+    std::mt19937 random(3);
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string address = "GPQ" + std::to_string(std::uniform_int_distribution(0, 400)(random));
+        ++expected[address];
+        bytes += "$" + address + ",1\r\n";
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Watched.ResetCounts();
+        Feed(bytes, start);
+        std::map<std::string, std::uint64_t> counted;
+        for (const SentenceRow& row : Watched.Statistics().Rows()) {
+            EXPECT_EQ(counted.count(row.Talker + row.Formatter), 0u) << row.Formatter;
+            counted[row.Talker + row.Formatter] = row.Count;
+        }
+        EXPECT_EQ(counted, expected);
+    }
 }
 
 TEST_F(MonitorFeed, ResetCountsKeepsTheFixAndResetForgetsEverything)

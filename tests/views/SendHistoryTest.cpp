@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,6 +51,29 @@ TEST(SendHistory, KeepsTheNewestHundredLines)
     ASSERT_EQ(lines.size(), SendHistory::MaxLines);
     EXPECT_EQ(lines.front(), "PMTK5");
     EXPECT_EQ(lines.back(), QStringLiteral("PMTK%1").arg(SendHistory::MaxLines + 4));
+}
+
+TEST(SendHistory, RecallsOnlyTheNewestHundredLinesOfAFileThatTheFieldCouldHaveTaken)
+{
+    TemporaryDirectory home;
+    const QString file = QString::fromStdString((home.Path() / "nmea.ini").string());
+    QStringList stored;
+    for (int i = 0; i < 3 * SendHistory::MaxLines; ++i)
+        stored << QStringLiteral("PMTK%1").arg(i);
+    const QStringList hostile = {QStringLiteral("\x1B[2J"), QString(QChar(0)) + "PMTK", QStringLiteral("PMTK\r\n$GPGGA"),
+                                 QStringLiteral("PMTK\u00E9"), QStringLiteral("PMTK\u20AC"), QString()};
+    for (const QString& line : hostile)
+        stored.insert(stored.size() - 2, line);
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SendNmea/History"), stored);
+    }
+    const QStringList lines = SendHistory(file).Lines();
+    ASSERT_EQ(lines.size(), SendHistory::MaxLines);
+    EXPECT_EQ(lines.front(), QStringLiteral("PMTK%1").arg(2 * SendHistory::MaxLines));
+    EXPECT_EQ(lines.back(), QStringLiteral("PMTK%1").arg(3 * SendHistory::MaxLines - 1));
+    for (const QString& line : hostile)
+        EXPECT_FALSE(lines.contains(line)) << line.toStdString();
 }
 
 TEST(SendHistory, SaysWhenItsFileCannotBeWritten)
