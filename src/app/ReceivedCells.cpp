@@ -2,8 +2,16 @@
 
 #include <algorithm>
 
+// A Backspace can send the caret back over a run's cells, blanking them, for new
+// bytes to be written there: those cells are no longer the earlier run's, even when
+// they show the same byte. Lines only grow in stream order, so the runs to cut are at
+// the back.
 void ReceivedCells::Add(const Run& Placed)
 {
+    for (auto run = FRuns.rbegin(); run != FRuns.rend() && run->Line == Placed.Line; ++run) {
+        if (run->Column < Placed.Column + Placed.Count && Placed.Column < run->Column + run->Count)
+            run->Count = std::max(0, Placed.Column - run->Column);
+    }
     FRuns.push_back(Placed);
 }
 

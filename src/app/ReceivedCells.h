@@ -21,7 +21,7 @@ public:
         TColor Color = 0;           // what its bytes were drawn in
     };
 
-    // Runs come in stream order.
+    // Runs come in stream order. Cells written again leave the earlier run.
     void Add(const Run& Placed);
     // The parts of the runs that hold bytes of [Begin, End), in stream order.
     std::vector<Run> Within(std::uint64_t Begin, std::uint64_t End) const;

@@ -224,6 +224,8 @@ void TVaTerminal::Clear()
 {
     FBuffer->ClearScreen();
     FollowNewLines(FRows);
+    // Its new lines push the oldest out of the history, matches and all.
+    FindAfterTextOutput(FRows);
     InvalidateAll();
 }
 

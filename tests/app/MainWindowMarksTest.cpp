@@ -250,6 +250,17 @@ TEST_F(MarkingWindow, ACrLfSplitBetweenWritesLeavesTheMarksOnTheirCells)
         EXPECT_EQ(ColourOf(cell), clWhite);
 }
 
+// Backspaces take the caret back over a sentence left unfinished, and a sound one is
+// written over its cells with the same first bytes: only the cut one is at fault.
+TEST_F(MarkingWindow, CellsWrittenAgainAfterBackspacesAreNotMarkedForTheSentenceTheyShowedBefore)
+{
+    Arrives("$GPGGA,1" + std::string(8, '\b') + gga + "\r\n" + rmc + "*6B\r\n", rmc + "*6B");
+    ASSERT_TRUE(TakeColour(CellsOf(rmc + "*6B"), clRed)) << "the marks of the block are made";
+    for (const CellAt cell : CellsOf(gga))
+        EXPECT_EQ(ColourOf(cell), clWhite) << cell.Column;
+    EXPECT_EQ(TipOver(LineStarting(gga)), "");
+}
+
 TEST_F(MarkingWindow, SwitchedOffNoCellIsRedAndTheChoiceIsRemembered)
 {
     ASSERT_TRUE(Form->MarkNmeaErrors1->Action()->isCheckable());

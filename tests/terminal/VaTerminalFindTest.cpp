@@ -158,6 +158,18 @@ TEST_F(FindWindow, MatchesFollowTheirLinesAsNewLinesArriveAndLeaveWithThem)
     EXPECT_EQ(Terminal->FindNext(true), false);
 }
 
+// Clearing the screen of a full history pushes its oldest lines out, with their matches.
+TEST_F(FindWindow, AMatchThatAClearedScreenPushesOutOfTheHistoryIsNoLongerCounted)
+{
+    Terminal->AddControlBytes(std::string(205, '\n'), clWhite, clBlack);
+    ASSERT_EQ(Terminal->Find(u"needle", false), 3);
+    int told = 0;
+    Terminal->OnFindChange = [&](TObject*) { ++told; };
+    Terminal->Clear();
+    EXPECT_EQ(Terminal->FindCount(), 2);
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(FindWindow, ClearedTextIsNotMarked)
 {
     ASSERT_EQ(Terminal->Find(u"needle", false), 3);
