@@ -174,8 +174,9 @@ public:
     void Paste(QClipboard::Mode Mode = QClipboard::Clipboard);
     // Sends Text as if typed: through the local echo, each character as its
     // Windows-1252 byte ('?' for what the code page lacks), each line end (CR LF, LF
-    // or CR) as CR LF, in one write. More than one line asks the user first. Returns
-    // the bytes written: 0 when cancelled, or without an emulation or a port.
+    // or CR) as CR LF. More than one line asks the user first. What the port's write
+    // queue has no room for follows as it makes room. Returns the bytes written at
+    // once: 0 when cancelled, or without an emulation or a port.
     int PasteText(const QString& Text);
 
     // --- Find (VaTerminalFind.cpp) ---
@@ -353,6 +354,9 @@ private:
     std::pair<int, int> WordAt(std::int64_t Line, int Column) const;
     void ExtendSelection(int X, int Y);
     void AutoScrollSelection();
+    // Writes as much of the paste still waiting as the write queue has room for, and
+    // looks again soon while some waits; a closed port drops it. Returns the bytes written.
+    int FeedPaste();
     // The selection as the X primary selection, where the system has one.
     void OfferPrimarySelection() const;
 
@@ -426,6 +430,9 @@ private:
     bool FDragging = false;
     QPoint FDragAt;
     std::unique_ptr<QTimer> FDragScroll;
+    // A paste's bytes the write queue had no room for yet.
+    std::string FPasteRest;
+    std::unique_ptr<QTimer> FPasteFeed;
     // Presses in a row, for double and triple clicks.
     int FClicks = 0;
     QElapsedTimer FLastClick;

@@ -4,6 +4,7 @@
 #include "VaTerminal.h"
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ExceptionHandler.h"
 #include "platform/gui/GlyphAtlas.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,8 @@ namespace {
 
 // Each step of a drag held past the edge moves the view, sooner the farther away.
 constexpr int DragScrollInterval = 50;
+// A paste longer than the port's write queue goes on as the queue makes room.
+constexpr int PasteFeedInterval = 10;
 
 enum class CellClass { Blank, Word, Other };
 
@@ -226,7 +229,42 @@ int TVaTerminal::PasteText(const QString& Text)
     ShowNewestForTyping();
     if (FLocalEcho)
         AddControlBytes(typed.Echo, FLocalEchoColor, FColor);
-    return WriteBuf(typed.Bytes.data(), static_cast<int>(typed.Bytes.size()));
+    FPasteRest += typed.Bytes;
+    return FeedPaste();
+}
+
+int TVaTerminal::FeedPaste()
+{
+    TVaCustomComm* comm = FDispatcher->Comm();
+    const int room = comm && comm->Active() && FDispatcher->Active() ? comm->WriteBufFree() : -1;
+    if (room < 0)
+        FPasteRest.clear();
+    int written = 0;
+    if (room > 0 && !FPasteRest.empty()) {
+        try {
+            written = WriteBuf(FPasteRest.data(), static_cast<int>(std::min(FPasteRest.size(), static_cast<std::size_t>(room))));
+        } catch (...) {
+            FPasteRest.clear();
+            throw;
+        }
+        FPasteRest.erase(0, static_cast<std::size_t>(std::max(0, written)));
+    }
+    if (!FPasteFeed && !FPasteRest.empty()) {
+        FPasteFeed = std::make_unique<QTimer>();
+        FPasteFeed->setInterval(PasteFeedInterval);
+        QObject::connect(FPasteFeed.get(), &QTimer::timeout, [this] {
+            try {
+                FeedPaste();
+            } catch (...) {
+                platform::HandleException(this);
+            }
+        });
+    }
+    if (FPasteRest.empty() && FPasteFeed)
+        FPasteFeed->stop();
+    else if (!FPasteRest.empty() && !FPasteFeed->isActive())
+        FPasteFeed->start();
+    return written;
 }
 
 bool TVaTerminal::SelectionKey(std::uint16_t Key, TShiftState Shift)

@@ -205,6 +205,8 @@ void TVaTerminal::SetRows(int Value)
         return;
     const int held = ViewHeld() ? FScrollPos : 0;
     FBuffer->AdjustHeight(Value + FScrollBackRows);
+    // A shorter buffer drops its oldest lines; a longer one later refills them blank.
+    DropSelectionOutOfHistory();
     auto closing = [this, Value, held] {
         FRows = Value;
         ClampCaret();
@@ -243,6 +245,7 @@ void TVaTerminal::SetScrollBackRows(int Value)
         Value = 1;
     const int held = ViewHeld() ? FScrollPos : 0;
     FBuffer->AdjustHeight(FRows + Value);
+    DropSelectionOutOfHistory();
     FScrollBar->SetMax(FRows + Value - 1);
     FScrollBar->SetPosition(Value);
     FScrollBar->SetLargeChange(FRows);

@@ -255,6 +255,21 @@ TEST_F(SelectionWindow, AOneLinePasteReachesTheDeviceAsTyped)
     ExpectTypingArrives();
 }
 
+// The port's write queue holds 2 KB: a longer paste goes in pieces as the queue makes
+// room, not as one write the queue refuses.
+TEST_F(SelectionWindow, APasteLongerThanTheWriteQueueArrivesWhole)
+{
+    Focus();
+    std::string text;
+    for (int i = 0; text.size() < 10000; ++i)
+        text += std::to_string(i) + ",";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    QTest::keyClick(Terminal().Widget(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Received(text.size()), text);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    ExpectTypingArrives();
+}
+
 TEST_F(SelectionWindow, ATwoLinePasteAsksFirstAndArrivesWithCrLf)
 {
     Focus();

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace terminal_testing;
 
@@ -83,6 +85,29 @@ const AfterCase AfterCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Selection, SelectionAfter, testing::ValuesIn(AfterCases),
                          [](const testing::TestParamInfo<AfterCase>& Info) { return Info.param.Name; });
+
+// A history made shorter drops its oldest lines; made longer again it gains blank ones
+// in their place, which the selection that began on a dropped line must not take.
+TEST_F(SelectionTerminal, ASelectionWhoseStartLeftAShorterHistoryStaysGone)
+{
+    const std::vector<std::pair<const char*, std::function<void(TVaTerminal&, int)>>> resizes = {
+        {"rows", [](TVaTerminal& Terminal, int By) { Terminal.SetRows(Terminal.Rows() + By); }},
+        {"scroll-back rows",
+         [](TVaTerminal& Terminal, int By) { Terminal.SetScrollBackRows(Terminal.ScrollBackRows() + By); }},
+    };
+    Terminal->SetViewKeys(true);
+    Terminal->SetScrollBackRows(50);
+    for (const auto& [name, resize] : resizes) {
+        SCOPED_TRACE(name);
+        Lines(*Terminal, 0, 80);
+        Terminal->SelectAll();
+        ASSERT_TRUE(Terminal->HasSelection());
+        resize(*Terminal, -10);
+        resize(*Terminal, 10);
+        EXPECT_FALSE(Terminal->HasSelection()) << Terminal->SelectedText().toStdString();
+        EXPECT_TRUE(PictureIsTheBuffer());
+    }
+}
 
 TEST_F(SelectionTerminal, WithoutViewKeysTheMouseSelectsNothingAndCtrlShiftCIsAControlCode)
 {
