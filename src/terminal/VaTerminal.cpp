@@ -130,7 +130,11 @@ void TVaTerminal::HandleData(PVaData Data, int Count)
 
 bool TVaTerminal::WriteChar(char Ch)
 {
-    return FDispatcher->Active() && !HasState(csDesigning) && FDispatcher->WriteChar(Ch);
+    if (!FDispatcher->Active() || HasState(csDesigning))
+        return false;
+    if (QueueBehindPaste(std::string_view(&Ch, 1)))
+        return true;
+    return FDispatcher->WriteChar(Ch);
 }
 
 int TVaTerminal::WriteBuf(const void* Buf, int Count)
@@ -142,7 +146,20 @@ int TVaTerminal::WriteBuf(const void* Buf, int Count)
 
 bool TVaTerminal::WriteText(const std::string& s)
 {
-    return FDispatcher->Active() && !HasState(csDesigning) && FDispatcher->WriteText(s);
+    if (!FDispatcher->Active() || HasState(csDesigning))
+        return false;
+    if (QueueBehindPaste(s))
+        return true;
+    return FDispatcher->WriteText(s);
+}
+
+bool TVaTerminal::QueueBehindPaste(std::string_view Bytes)
+{
+    // What is typed while a long paste still goes out follows it, as it was typed.
+    if (FPasteRest.empty())
+        return false;
+    FPasteRest += Bytes;
+    return true;
 }
 
 void TVaTerminal::KeyDown(std::uint16_t& Key, TShiftState Shift)

@@ -357,6 +357,8 @@ private:
     // Writes as much of the paste still waiting as the write queue has room for, and
     // looks again soon while some waits; a closed port drops it. Returns the bytes written.
     int FeedPaste();
+    // Appends Bytes to a paste that is still going out; false when none is.
+    bool QueueBehindPaste(std::string_view Bytes);
     // The selection as the X primary selection, where the system has one.
     void OfferPrimarySelection() const;
 

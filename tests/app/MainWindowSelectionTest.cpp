@@ -265,7 +265,9 @@ TEST_F(SelectionWindow, APasteLongerThanTheWriteQueueArrivesWhole)
         text += std::to_string(i) + ",";
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
     QTest::keyClick(Terminal().Widget(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Received(text.size()), text);
+    // Typed while most of the paste still waits for room: it follows the paste.
+    QTest::keyClicks(Terminal().Widget(), "end");
+    EXPECT_EQ(Received(text.size() + 3), text + "end");
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
     ExpectTypingArrives();
 }
