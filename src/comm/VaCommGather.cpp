@@ -30,15 +30,14 @@ constexpr std::uint32_t briskBytes = 1024;
 
 void TVaCommEventThread::GatherReceived(serial::Device& Device)
 {
-    const int interval = FOwner->GatherInterval();
-    if (interval <= 0)
+    if (FOwner->GatherInterval() <= 0)
         return;
     // After a quiet spell the data go at once.
-    if (const auto deadline = FLastHandOver + milliseconds(interval); Clock::now() < deadline) {
+    if (Clock::now() < HandOverDue()) {
         if (FBrisk)
-            WatchUntil(Device, deadline);
+            WatchUntilDue(Device);
         else
-            SleepUntil(Device, deadline);
+            SleepUntilDue(Device);
         FStreaming = true;
     }
     FBrisk = Device.InputWaiting() >= std::min(briskBytes, FGatherLimit / 2);
@@ -52,37 +51,43 @@ void TVaCommEventThread::GatherAhead(serial::Device& Device)
         FStreaming = false;
         return;
     }
-    SleepUntil(Device, FLastHandOver + milliseconds(interval));
+    SleepUntilDue(Device);
     // Nothing came meanwhile: the stream has paused, and the next arrival goes at once.
     FStreaming = FEvtMask != 0 || Device.InputWaiting() > 0;
 }
 
-void TVaCommEventThread::WatchUntil(serial::Device& Device, Clock::time_point Deadline)
+Clock::time_point TVaCommEventThread::HandOverDue() const
 {
-    // Without a timer to spare the data go at once.
-    if (!FGatherEnd.SetDeadline(Deadline))
-        return;
+    // Read at every look: an interval changed meanwhile (to 0 too) applies at once.
+    return FLastHandOver + milliseconds(FOwner->GatherInterval());
+}
+
+void TVaCommEventThread::WatchUntilDue(serial::Device& Device)
+{
     // Each arrival is taken from the system as it comes. A failed wait (a hang-up)
-    // ends the gathering.
+    // ends the gathering; without a timer to spare the data go at once.
     while (!Terminated() && !(FEvtMask & ~gatheredEvents) && Device.InputWaiting() < FGatherLimit) {
+        const auto due = HandOverDue();
+        if (Clock::now() >= due || !FGatherEnd.SetDeadline(std::min(due, Clock::now() + lookPeriod)))
+            return;
         std::uint32_t more = 0;
-        if (!Device.WaitEvent(more, FGatherEnd.Handle()) || more == 0)
-            break;
+        if (!Device.WaitEvent(more, FGatherEnd.Handle()))
+            return;
         FEvtMask |= more;
     }
 }
 
-void TVaCommEventThread::SleepUntil(serial::Device& Device, Clock::time_point Deadline)
+void TVaCommEventThread::SleepUntilDue(serial::Device& Device)
 {
     // A slow arrival leaves the thread asleep until the deadline, or the next look,
     // while the driver keeps what comes: no wake per arrival.
     for (;;) {
-        if (!FGatherEnd.SetDeadline(std::min(Deadline, Clock::now() + lookPeriod)))
+        if (!FGatherEnd.SetDeadline(std::min(HandOverDue(), Clock::now() + lookPeriod)))
             return;
         pollfd ready{FGatherEnd.Handle(), POLLIN, 0};
         while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
         }
-        if (Terminated() || Clock::now() >= Deadline)
+        if (Terminated() || Clock::now() >= HandOverDue())
             return;
         // A look: the timer has expired, so the wait takes in what came and returns.
         std::uint32_t more = 0;

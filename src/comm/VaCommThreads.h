@@ -38,12 +38,14 @@ private:
     // While a slow stream goes on, sleeps until its next hand-over is due before the
     // device is waited for, so that a stream wakes the thread once an interval.
     void GatherAhead(serial::Device& Device);
-    // Waits for the device until Deadline, or until its input queue is full, another
-    // event than received data comes or the device hangs up.
-    void WatchUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
-    // Sleeps until Deadline without a wake per arrival, looking at the device now and
-    // then; ends early as WatchUntil does.
-    void SleepUntil(serial::Device& Device, std::chrono::steady_clock::time_point Deadline);
+    // When the next hand-over is due, by the port's interval as it is now.
+    std::chrono::steady_clock::time_point HandOverDue() const;
+    // Waits for the device until the hand-over is due, or until its input queue is
+    // full, another event than received data comes or the device hangs up.
+    void WatchUntilDue(serial::Device& Device);
+    // Sleeps until the hand-over is due without a wake per arrival, looking at the
+    // device now and then; ends early as WatchUntilDue does.
+    void SleepUntilDue(serial::Device& Device);
     // Tells the port that its device has gone, where its handlers run.
     void NotifyDeviceGone();
 

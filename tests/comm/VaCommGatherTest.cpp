@@ -136,6 +136,24 @@ TEST_P(Gather, TheFirstArrivalAfterAQuietSpellGoesAtOnceAndCloseEndsAWait)
     EXPECT_LT(std::chrono::steady_clock::now() - closing, 10s) << "Close waited for the interval to end";
 }
 
+// Switched off while the thread sleeps out a long interval: what it holds goes at
+// once, and so does what comes after.
+TEST_P(Gather, SwitchedOffWhileHoldingDataHandsThemOverAtOnce)
+{
+    RecordingClient client;
+    Port.InsertClient(&client.Link);
+    Port.SetGatherInterval(foreverMs);
+    Port.Open();
+    Pty.Send("quiet ");
+    ASSERT_TRUE(Arrives(client, "quiet "));
+    Pty.Send("held ");
+    ASSERT_FALSE(WaitUntil([&] { return client.Size() > 6; }, 300ms)) << "handed over within the interval";
+    Port.SetGatherInterval(0);
+    EXPECT_TRUE(Arrives(client, "quiet held ")) << "held back for the old interval";
+    Pty.Send("after");
+    EXPECT_TRUE(Arrives(client, "quiet held after"));
+}
+
 // An interval that brought half an input queue or more is watched: the next goes as
 // soon as the queue is full. (A slower one sleeps out the interval, and the driver
 // keeps what comes.)
