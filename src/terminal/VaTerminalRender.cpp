@@ -63,7 +63,9 @@ void TVaTerminal::DrawRow(int Y, bool Compare, int Shift)
         }
         TColor fg = cell.FCol;
         TColor bg = cell.BCol;
-        ApplyFindColours(Y, i, fg, bg);
+        // Per cell: the call only while a search is open.
+        if (FFind)
+            ApplyFindColours(Y, i, fg, bg);
         ApplySelectionColours(Y, i, cell, fg, bg);
         if (fg != FRunFg) {
             OutputRun();
