@@ -134,14 +134,14 @@ bool TVaTerminal::WriteChar(char Ch)
         return false;
     if (QueueBehindPaste(std::string_view(&Ch, 1)))
         return true;
-    return FDispatcher->WriteChar(Ch);
+    return SendToPort(&Ch, 1) == 1;
 }
 
 int TVaTerminal::WriteBuf(const void* Buf, int Count)
 {
     if (!FDispatcher->Active() || HasState(csDesigning))
         return 0;
-    return FDispatcher->WriteBuf(Buf, Count);
+    return SendToPort(Buf, Count);
 }
 
 bool TVaTerminal::WriteText(const std::string& s)
@@ -150,7 +150,18 @@ bool TVaTerminal::WriteText(const std::string& s)
         return false;
     if (QueueBehindPaste(s))
         return true;
-    return FDispatcher->WriteText(s);
+    const int count = static_cast<int>(s.size());
+    return SendToPort(s.data(), count) == count;
+}
+
+int TVaTerminal::SendToPort(const void* Buf, int Count)
+{
+    // The port's WriteChar and WriteText are its WriteBuf compared with the count:
+    // going through WriteBuf here tells how much a short write took.
+    const int written = FDispatcher->WriteBuf(Buf, Count);
+    if (written > 0 && OnDataSent)
+        OnDataSent(std::string_view(static_cast<const char*>(Buf), static_cast<std::size_t>(written)));
+    return written;
 }
 
 bool TVaTerminal::QueueBehindPaste(std::string_view Bytes)

@@ -119,6 +119,10 @@ public:
     // CR, LF) is not told, nor text that is not the block's.
     std::function<void(int Index, int Count, int Column, int Line)> OnReceivedPlaced;
 
+    // What the port took from WriteChar, WriteBuf and WriteText, told as it takes it:
+    // a long paste's later pieces, and keys queued behind it, when they go out.
+    std::function<void(std::string_view Bytes)> OnDataSent;
+
     // The view into the history, beyond the scroll bar (VaTerminalScrollBack.cpp).
     // The features that change how the view behaves are off until switched on.
     //
@@ -359,6 +363,8 @@ private:
     int FeedPaste();
     // Appends Bytes to a paste that is still going out; false when none is.
     bool QueueBehindPaste(std::string_view Bytes);
+    // Hands Count bytes to the port and tells OnDataSent what it took; returns that count.
+    int SendToPort(const void* Buf, int Count);
     // The selection as the X primary selection, where the system has one.
     void OfferPrimarySelection() const;
 

@@ -336,6 +336,38 @@ TEST_F(TerminalOnPort, AKeyTakenByAHandlerIsNeitherEchoedNorSent)
     EXPECT_EQ(LineText(*Terminal, 0), "y");
 }
 
+// OnDataSent hears what reaches the far side, in its order: keys, the program's
+// writes, a paste longer than the write queue, and keys typed behind the paste only
+// once they go out; a closed port takes nothing.
+TEST_F(TerminalOnPort, OnDataSentHearsWhatThePortTakesWhenItTakesIt)
+{
+    std::string heard;
+    Terminal->OnDataSent = [&](std::string_view Bytes) { heard += Bytes; };
+    Focus();
+    QTest::keyClicks(Terminal->Widget(), "ab");
+    QTest::keyClick(Terminal->Widget(), Qt::Key_Return);
+    EXPECT_TRUE(Terminal->WriteText("$PMTK220,1000*1F\r\n"));
+    EXPECT_EQ(Terminal->WriteBuf("\0\xFF", 2), 2);
+    EXPECT_TRUE(Terminal->WriteChar('\\'));
+    const std::string typed = "ab\r\n$PMTK220,1000*1F\r\n" + std::string("\0\xFF\\", 3);
+    EXPECT_EQ(heard, typed);
+
+    std::string paste;
+    for (int i = 0; paste.size() < 10000; ++i)
+        paste += std::to_string(i) + ",";
+    Terminal->PasteText(QString::fromStdString(paste));
+    QTest::keyClicks(Terminal->Widget(), "end");
+    EXPECT_LT(heard.size(), typed.size() + paste.size()) << "most of the paste waits for room";
+    const std::string expected = typed + paste + "end";
+    EXPECT_EQ(Received(expected.size()), expected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= expected.size(); }, Deadline));
+    EXPECT_EQ(heard, expected);
+
+    Port->Close();
+    EXPECT_FALSE(Terminal->WriteText("closed"));
+    EXPECT_EQ(heard, expected);
+}
+
 TEST_F(TerminalOnPort, AKeyDownTakenByAHandlerBringsNoCharacter)
 {
     Focus();
