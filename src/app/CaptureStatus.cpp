@@ -48,11 +48,19 @@ void CaptureStatus::Refresh()
 {
     FShownWaiting = FTerminal.CaptureWaiting() > 0;
     const std::string caption = FPortNote.empty() ? FCaption : FCaption + " - " + FPortNote;
-    FForm.SetCaption(CaptureCaption(caption, FTerminal.Capture(), FTerminal.CaptureFile(), FTerminal.CapturedBytes()));
+    const std::string captured =
+        CaptureCaption(caption, FTerminal.Capture(), FTerminal.CaptureFile(), FTerminal.CapturedBytes());
+    FForm.SetCaption(FRecordingFile.empty() ? captured : captured + " - recording to \"" + FRecordingFile + "\"");
 }
 
 void CaptureStatus::SetPortNote(std::string Note)
 {
     FPortNote = std::move(Note);
+    Refresh();
+}
+
+void CaptureStatus::SetRecordingFile(std::string File)
+{
+    FRecordingFile = std::move(File);
     Refresh();
 }

@@ -13,7 +13,8 @@ class TVaTerminal;
 std::string CaptureCaption(const std::string& Caption, bool Capture, const std::string& File, std::int64_t Written);
 
 // Keeps a form's title up to the terminal's capture, after a note on the port when
-// there is one: "Talmorin Terminal - COM33 — device gone - capturing to ...". Arriving
+// there is one, and before the session file while one is recorded: "Talmorin Terminal
+// - COM33 — device gone - capturing to ... - recording to "session.log"". Arriving
 // blocks refresh it at most four times a second, and so do the bytes a capture pipe's
 // reader still takes after they stop; otherwise no timer runs.
 class CaptureStatus {
@@ -28,6 +29,8 @@ public:
     void Refresh();
     // The port's state where the title shows it ("COM33 — device gone"); empty for none.
     void SetPortNote(std::string Note);
+    // The session file being recorded into; empty for none.
+    void SetRecordingFile(std::string File);
     // Whether a refresh is being held back; never while nothing arrives or waits.
     bool Holding() const { return FTimer.isActive(); }
 
@@ -36,6 +39,7 @@ private:
     const TVaTerminal& FTerminal;
     std::string FCaption;
     std::string FPortNote;
+    std::string FRecordingFile;
     QTimer FTimer;
     bool FPending = false;
     // The last refresh showed bytes still waiting for a pipe's reader.

@@ -126,6 +126,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     VaComm1->SetGatherInterval(VaTerminal1->StreamFrameTime());
 
     FCaptureStatus = std::make_unique<CaptureStatus>(*this, *VaTerminal1);
+    CreateSessionRecording();
     FNmea = std::make_unique<NmeaTools>(*this, *VaTerminal1);
     VaTerminal1->OnDataReceived = [this](TObject* Sender, PVaData Data, int Count) {
         VaTerminal1DataReceived(Sender, Data, Count);
@@ -139,7 +140,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 TForm1::~TForm1()
 {
     // The status and the sign go before the base class destroys the terminal that
-    // reports to them.
+    // reports to them; the recording ends with the window.
+    StopSessionRecording();
     VaTerminal1->OnDataReceived = nullptr;
     VaTerminal1->OnViewChange = nullptr;
     VaTerminal1->OnFindChange = nullptr;
@@ -162,12 +164,15 @@ void TForm1::Button1Click(TObject*)
 {
     // The user chooses now: no device coming back may open the port meanwhile.
     FPortControl->Close();
+    const PortChoice before = CurrentPortChoice();
     const QPointer<QWidget> window = Widget();
     const TModalResult result = VaConfigDialog1->Execute();
     // The window may have been closed for good while the dialog was open.
     if (!window)
         return;
-    if (result == mrOk)
+    if (result == mrOk) {
         RememberDialogChoice();
+        RecordSettingsChosen(before);
+    }
     FPortControl->Open();
 }

@@ -8,6 +8,7 @@
 #include "PortControl.h"
 #include "PortKeeper.h"
 #include "ScrollBackSign.h"
+#include "SessionRecording.h"
 #include "SettingsFile.h"
 #include "comm/VaComm.h"
 #include "comm/VaLinePanel.h"
@@ -52,6 +53,10 @@ public:
     TMenuItem* Pause1 = nullptr;
     TMenuItem* Find1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
+    // The session recording's entries and file chooser (Unit1Session.cpp).
+    TMenuItem* RecordSession1 = nullptr;
+    TMenuItem* StopRecording1 = nullptr;
+    TSaveDialog* SessionDialog1 = nullptr;
     // The context menu's NMEA entries (Unit1Nmea.cpp).
     TMenuItem* NmeaSentences1 = nullptr;
     TMenuItem* SendNmea1 = nullptr;
@@ -88,6 +93,11 @@ public:
     void Copy1Click(TObject* Sender);
     void Paste1Click(TObject* Sender);
     void SelectAll1Click(TObject* Sender);
+    // Records the session into a file the user chooses, and stops (Unit1Session.cpp).
+    void RecordSession1Click(TObject* Sender);
+    void StopRecording1Click(TObject* Sender);
+    SessionRecording& Recording() noexcept { return *FRecording; }
+    const SessionRecording& Recording() const noexcept { return *FRecording; }
 
     NmeaTools& Nmea() noexcept { return *FNmea; }
 
@@ -133,6 +143,23 @@ private:
     // keeps it all.
     void RememberDialogChoice();
 
+    // The session recording (Unit1Session.cpp): made with its entries, hooks and
+    // chooser; stopped, and its hooks taken off, before the window's parts go.
+    void CreateSessionRecording();
+    void StopSessionRecording();
+    // Records into File from now on, after a heading that describes the port; raises
+    // when the file cannot be made, with nothing recorded.
+    void StartRecording(const std::string& File);
+    // The port's name and line settings, to tell what the dialog's OK changed.
+    struct PortChoice {
+        std::string Name;
+        std::string Line;
+    };
+    PortChoice CurrentPortChoice() const;
+    void RecordSettingsChosen(const PortChoice& Before);
+    void RecordPortState(PortKeeper::State State);
+    void RecordCaptureChange(bool WasCapturing);
+
     std::unique_ptr<CaptureStatus> FCaptureStatus;
     std::unique_ptr<NmeaTools> FNmea;
     std::unique_ptr<PortKeeper> FPortKeeper;
@@ -140,6 +167,7 @@ private:
     std::unique_ptr<PaneFind> FPaneFind;
     std::unique_ptr<PortControl> FPortControl;
     std::unique_ptr<SettingsFile> FSettings;
+    std::unique_ptr<SessionRecording> FRecording;
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,8 @@
 // and resume the view. Every entry has an accelerator.
 #include "Unit1.h"
 
+#include <algorithm>
+
 void TForm1::CreateContextMenu()
 {
     PopupMenu1 = new TPopupMenu(this);
@@ -32,6 +34,7 @@ TMenuItem* TForm1::AddPaneMenuItem(const char* Name, const char* Caption, void (
 void TForm1::PopupMenu1Popup(TObject*)
 {
     StopCapture1->SetEnabled(VaTerminal1->Capture());
+    StopRecording1->SetEnabled(FRecording->Recording());
     Pause1->SetCaption(VaTerminal1->Paused() ? "Res&ume" : "Pa&use");
     // Also while the port waits for its device: closing ends the wait.
     ClosePort1->SetEnabled(FPortKeeper->CurrentState() != PortKeeper::State::Closed);
@@ -51,6 +54,7 @@ void TForm1::StartCapture(const std::string& File, bool Append)
 {
     // As a stored form loads them: the mode first, capture on without a name, then the
     // name, which opens the file and says at once why it cannot.
+    const bool wasCapturing = VaTerminal1->Capture();
     VaTerminal1->SetCapture(false);
     VaTerminal1->SetCaptureAppend(Append);
     VaTerminal1->SetCaptureFile("");
@@ -62,15 +66,19 @@ void TForm1::StartCapture(const std::string& File, bool Append)
         VaTerminal1->SetCapture(false);
         VaTerminal1->SetCaptureFile(File);
         FCaptureStatus->Refresh();
+        RecordCaptureChange(wasCapturing);
         throw;
     }
     FCaptureStatus->Refresh();
+    RecordCaptureChange(wasCapturing);
 }
 
 void TForm1::StopCapture1Click(TObject*)
 {
+    const bool wasCapturing = VaTerminal1->Capture();
     VaTerminal1->SetCapture(false);
     FCaptureStatus->Refresh();
+    RecordCaptureChange(wasCapturing);
 }
 
 void TForm1::ClearScreen1Click(TObject*)
@@ -86,5 +94,6 @@ void TForm1::Pause1Click(TObject*)
 void TForm1::VaTerminal1DataReceived(TObject*, PVaData Data, int Count)
 {
     FCaptureStatus->DataArrived();
+    FRecording->Received(std::string_view(Data, static_cast<std::size_t>(std::max(Count, 0))));
     FNmea->DataReceived(Data, Count);
 }

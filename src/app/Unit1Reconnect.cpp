@@ -39,6 +39,7 @@ void TForm1::VaTerminal1KeyPress(TObject*, char16_t& Key)
 
 void TForm1::PortStateChanged(PortKeeper::State State)
 {
+    RecordPortState(State);
     FCaptureStatus->SetPortNote(State == PortKeeper::State::Gone ? FPortKeeper->GoneName() + " \u2014 device gone"
                                                                  : "");
 }

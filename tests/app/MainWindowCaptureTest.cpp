@@ -296,7 +296,7 @@ TEST_F(CaptureWindow, TheMenuOffersStopOnlyWhileCapturingAndClearsTheScreen)
                 enabled = action->isEnabled();
         }
         EXPECT_EQ(texts, (QStringList{"Cop&y", "&Paste", "Select &all", "", "Cap&ture to file\u2026", "&Stop capture",
-                                      "C&lear screen", "Pa&use", "&Find\u2026", "&Reconnect automatically", "",
+                                      "Recor&d session\u2026", "Stop record&ing", "C&lear screen", "Pa&use", "&Find\u2026", "&Reconnect automatically", "",
                                       "&NMEA sentences\u2026", "S&end NMEA\u2026", "Mar&k NMEA errors", "", "&Close port",
                                       "&Open the port at start"}));
         if (menu)

@@ -265,7 +265,7 @@ TEST_F(ScrollBackWindow, TheMenuKeyOpensTheMenuAtTheCaretWithAnAcceleratorForEve
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
     }
-    EXPECT_EQ(accelerators.size(), 14u);
+    EXPECT_EQ(accelerators.size(), 16u);
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(WaitFor([&] { return Terminal().Paused(); }));
     EXPECT_FALSE(menu->isVisible());

@@ -97,7 +97,8 @@ TEST_F(MainWindow, CreatesItsComponentsInStoredOrder)
         names.push_back(Form->Components(i)->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"Image1", "Label1", "Label2", "Label3", "VaTerminal1", "Button1", "VaComm1",
                                               "VaTTYEmulation1", "VaConfigDialog1", "PopupMenu1",
-                                              "SaveDialog1", "LinePanel1", "LinePanelMenu1", "LinePanelView1"}));
+                                              "SaveDialog1", "LinePanel1", "LinePanelMenu1", "LinePanelView1",
+                                              "SessionDialog1"}));
     EXPECT_EQ(Form->VaConfigDialog1->Comm(), Form->VaComm1);
 }
 
