@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* synopsis =
     "Usage: talmorin-terminal [PORT] [-b RATE] [-d 5..8] [-p n|o|e|m|s] [-s 1|1.5|2] [-f n|h|x]\n"
-    "                         [--capture FILE [--append]] [--version] [--help]\n\n";
+    "                         [--capture FILE [--append]] [--record FILE] [--version] [--help]\n\n";
 
 // A value the options do not take; its message names the option.
 struct BadValue : std::runtime_error {
@@ -29,6 +29,8 @@ struct Options {
     QCommandLineOption Flow{{"f", "flow"}, "Flow control: n (none), h (hardware, RTS/CTS) or x (Xon/Xoff).", "n|h|x"};
     QCommandLineOption Capture{"capture", "Capture what arrives to FILE from the start.", "FILE"};
     QCommandLineOption Append{"append", "With --capture: add to FILE, when it is there, instead of replacing it."};
+    QCommandLineOption Record{"record", "Record the session (both directions, the port's events) to FILE from the start.",
+                              "FILE"};
     QCommandLineOption Version{"version", "Show the program's version and exit."};
     QCommandLineOption Help{{"h", "help"}, "Show this help and exit."};
 };
@@ -41,7 +43,7 @@ void Describe(QCommandLineParser& Parser, const Options& Wanted)
                                  "network URL (tcp://HOST:PORT, udp://:PORT).",
                                  "[PORT]");
     Parser.addOptions({Wanted.Baud, Wanted.Databits, Wanted.Parity, Wanted.Stopbits, Wanted.Flow, Wanted.Capture,
-                       Wanted.Append, Wanted.Version, Wanted.Help});
+                       Wanted.Append, Wanted.Record, Wanted.Version, Wanted.Help});
 }
 
 std::string Usage(const QCommandLineParser& Parser)
@@ -144,6 +146,11 @@ CommandLine ReadParsed(const QCommandLineParser& Parser, const Options& Wanted)
     line.CaptureAppend = Parser.isSet(Wanted.Append);
     if (line.CaptureAppend && !line.CaptureFile)
         throw BadValue("--append goes with --capture");
+    if (Parser.isSet(Wanted.Record)) {
+        line.RecordFile = Parser.value(Wanted.Record).toStdString();
+        if (line.RecordFile->empty())
+            throw BadValue("--record wants a file name");
+    }
     return line;
 }
 

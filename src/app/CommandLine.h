@@ -16,6 +16,8 @@ struct CommandLine {
     std::optional<std::string> PortName;
     std::optional<std::string> CaptureFile;
     bool CaptureAppend = false;
+    // The session file recorded into from the start.
+    std::optional<std::string> RecordFile;
 };
 
 // The program ends before any window shows: what it prints on standard output and

@@ -109,7 +109,8 @@ public:
     // is read or kept (Unit1Port.cpp).
     void UseSettings(std::unique_ptr<SettingsFile> Settings);
     // What the command line asks, over the remembered settings: once the window shows,
-    // the capture starts and the port opens (with a PORT, or when it opens at start).
+    // the capture and the recording start and the port opens (with a PORT, or when it
+    // opens at start).
     void StartWith(const CommandLine& Line);
 
     // Reopening the port when its device comes back (Unit1Reconnect.cpp).

@@ -74,10 +74,18 @@ void TForm1::StartWith(const CommandLine& Line)
     const bool open = Line.PortName || OpenAtStart1->Checked();
     // Adding to a file that is not there yet makes it, as a shell's >> does.
     const bool append = Line.CaptureFile && Line.CaptureAppend && std::filesystem::exists(*Line.CaptureFile);
-    QTimer::singleShot(0, Widget(), [this, open, capture = Line.CaptureFile, append] {
+    QTimer::singleShot(0, Widget(), [this, open, capture = Line.CaptureFile, append, record = Line.RecordFile] {
         if (capture) {
             try {
                 StartCapture(*capture, append);
+            } catch (...) {
+                Application->HandleException(this);
+            }
+        }
+        // Before the port opens, so that the recording has all it receives.
+        if (record) {
+            try {
+                StartRecording(*record);
             } catch (...) {
                 Application->HandleException(this);
             }

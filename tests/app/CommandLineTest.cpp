@@ -191,6 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(Form.VaTerminal1->CaptureAppend());
                        EXPECT_EQ(ReadFile(Form.VaTerminal1->CaptureFile()), "kept\n");
                    }},
+        Invocation{{"RecordFromTheStart"}, {"{pty}", "--record", "{dir}/session.log"}, Runs, "",
+                   OpensAt(4800, [](const Outcome& Run) {
+                       const SessionRecording& recording = Run.Form.Recording();
+                       ASSERT_TRUE(recording.Recording());
+                       EXPECT_EQ(recording.File().filename(), "session.log");
+                       // Made before the port opened: the heading says it was closed.
+                       const std::string path = PortOf(Run).GetDevicePath();
+                       EXPECT_EQ(ReadFile(recording.File()).substr(0, ReadFile(recording.File()).find('\n')),
+                                 "# talmorin-terminal " TALMORIN_VERSION " session, " + path +
+                                     ", 4800 7E2, flow none, port closed");
+                       EXPECT_NE(ReadFile(recording.File()).find(" # opened\n"), std::string::npos);
+                   })},
         Invocation{{"WithoutAPortNothingOpens"}, {"-b", "9600", "-f", "x"}, Runs, "",
                    [](const TForm1& Form, int) {
                        const Outcome Run{Form, {}, {}};
@@ -217,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         Invocation{{"EmptyPort"}, {""}, 2, "an empty PORT names no port", nullptr},
         Invocation{{"AppendWithoutCapture"}, {"--append"}, 2, "--append goes with --capture", nullptr},
+        Invocation{{"RecordWithoutAFile"}, {"--record="}, 2, "--record wants a file name", nullptr},
         Invocation{{"HelpAmongQtOptions"}, {"-platform", "offscreen", "-reverse", "--help"}, 0,
                    "Usage: talmorin-terminal [PORT] [-b RATE]", nullptr},
         Invocation{{"VersionAfterAStyle"}, {"-style=Fusion", "--qwindowtitle", "x", "--version"}, 0,
