@@ -11,6 +11,7 @@
 #include "Talker.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
+#include "TerminalSide.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,26 @@ const BlockingStep blockingSteps[] = {
              return ioctl(writer->Get(), FIONREAD, &unread) == 0 && unread == 0;
          })) << "the talker did not read the pipe";
          return std::shared_ptr<void>(writer);
+     }},
+    // A session waits for the far end to open before it starts.
+    {{"SessionReplayWithoutFarEnd"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         const fs::path session = files / "session.log";
+         std::ofstream(session) << "2026-12-16T14:03:07.412Z < $GPGGA*00\\x0D\\x0A\n";
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay-session", session.string()});
+         EXPECT_TRUE(talker->WaitForDevice()) << talker->Errors();
+         return std::shared_ptr<void>();
+     }},
+    // An hour between two records of a session.
+    {{"SessionReplayInALongGap"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         const fs::path session = files / "session.log";
+         std::ofstream(session) << "2026-12-16T14:03:07.412Z < first\n2026-12-16T15:03:07.412Z < an hour later\n";
+         talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay-session", session.string()});
+         EXPECT_TRUE(talker->WaitForDevice()) << talker->Errors();
+         auto far = std::make_shared<testing_support::TerminalSide>("COM7");
+         EXPECT_EQ(far->ReadUntil([](const std::string& got) { return got.size() >= 5; }), "first");
+         return std::shared_ptr<void>(far);
      }},
     // A TCP server that no client has come to.
     {{"TcpServerWithoutClient"},
