@@ -228,8 +228,9 @@ Options:
                    record, counted from when the far end is first opened; what
                    it sent ('>') and its events ('#') are told on standard error
                    at their times ("sent at TIME: TEXT", "event at TIME: TEXT");
-                   over and over, each pass from the time of the last record of
-                   the one before
+                   over and over as with --replay, so that a short session can
+                   feed a long test, each pass from the latest time of the one
+                   before
   --speed X        with --replay-session: X times as fast (10; 0.5 for half as
                    fast); default 1
   --once           with --replay or --replay-session: send it once, then stay on
