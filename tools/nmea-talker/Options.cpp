@@ -162,16 +162,13 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         }
     }
 
-    if (options.ReplayFile && rateGiven)
-        throw UsageError("--rate is for the simulated receiver, not for --replay");
-    if (options.ReplayFile && options.Seed && !options.Corrupt)
-        throw UsageError("--seed is for the simulated receiver and --corrupt, not for --replay alone");
     if (options.ReplayFile && options.SessionFile)
         throw UsageError("--replay and --replay-session each choose what to send: give one");
-    if (options.SessionFile && rateGiven)
-        throw UsageError("--rate is for the simulated receiver, not for --replay-session");
-    if (options.SessionFile && options.Seed && !options.Corrupt)
-        throw UsageError("--seed is for the simulated receiver and --corrupt, not for --replay-session alone");
+    const std::string replay = options.ReplayFile ? "--replay" : options.SessionFile ? "--replay-session" : "";
+    if (!replay.empty() && rateGiven)
+        throw UsageError("--rate is for the simulated receiver, not for " + replay);
+    if (!replay.empty() && options.Seed && !options.Corrupt)
+        throw UsageError("--seed is for the simulated receiver and --corrupt, not for " + replay + " alone");
     if (options.SessionFile && options.Flood)
         throw UsageError("--flood sends without pacing, but a session keeps its own timing: --speed sends it faster");
     if (speedGiven && !options.SessionFile)

@@ -18,8 +18,8 @@ constexpr double latestDueNanoseconds = 1e18;   // some 31 years
 
 std::string Told(const session::Record& Item)
 {
-    const char* what = Item.Kind == session::Kind::Sent ? "sent at " : "event at ";
-    return "nmea-talker: " + (what + session::FormatTime(Item.At)) + ": " + session::EscapeBytes(Item.Bytes);
+    const std::string what = Item.Kind == session::Kind::Sent ? "sent" : "event";
+    return "nmea-talker: " + what + " at " + session::FormatTime(Item.At) + ": " + session::EscapeBytes(Item.Bytes);
 }
 
 } // namespace
