@@ -11,6 +11,7 @@
 #include "Talker.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
+#include "TerminalSide.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,15 @@ std::shared_ptr<TcpConnection> ShowUntilFull(std::unique_ptr<TalkerProcess>& Tal
     return far;
 }
 
+// A talker replaying a session of Text, its device ready.
+void StartSessionReplay(std::unique_ptr<TalkerProcess>& Talker, const fs::path& Files, const std::string& Text)
+{
+    const fs::path session = Files / "session.log";
+    std::ofstream(session) << Text;
+    Talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay-session", session.string()});
+    EXPECT_TRUE(Talker->WaitForDevice()) << Talker->Errors();
+}
+
 // A step where the talker waits for something that may never come.
 struct BlockingStep : testing_support::NamedCase {
     // Starts the talker (using Files for what it needs) and waits until it has
@@ -168,6 +178,20 @@ const BlockingStep blockingSteps[] = {
              return ioctl(writer->Get(), FIONREAD, &unread) == 0 && unread == 0;
          })) << "the talker did not read the pipe";
          return std::shared_ptr<void>(writer);
+     }},
+    // A session waits for the far end to open before it starts.
+    {{"SessionReplayWithoutFarEnd"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         StartSessionReplay(talker, files, "2026-12-16T14:03:07.412Z < $GPGGA*00\\x0D\\x0A\n");
+         return std::shared_ptr<void>();
+     }},
+    // An hour between two records of a session.
+    {{"SessionReplayInALongGap"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         StartSessionReplay(talker, files, "2026-12-16T14:03:07.412Z < first\n2026-12-16T15:03:07.412Z < an hour later\n");
+         auto far = std::make_shared<testing_support::TerminalSide>("COM7");
+         EXPECT_EQ(far->ReadUntil([](const std::string& got) { return got.size() >= 5; }), "first");
+         return std::shared_ptr<void>(far);
      }},
     // A TCP server that no client has come to.
     {{"TcpServerWithoutClient"},

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "session/Record.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace talker {
+
+// The records of a session file, read a line at a time so that a long session takes
+// no more memory than its longest line, and read again from the start when asked.
+class SessionRecords {
+public:
+    // Only a regular file is taken: a session is read twice, checked and then sent.
+    // Throws std::runtime_error naming the file and the reason.
+    explicit SessionRecords(const std::filesystem::path& File);
+
+    // The next record; nullopt at the end. Throws std::runtime_error naming the file
+    // and the line for a line that is no record, and when the file cannot be read.
+    std::optional<session::Record> Next();
+    // Back to the first line.
+    void Rewind();
+
+    // The lines read so far, and their bytes, line ends included.
+    std::size_t Lines() const { return FLines; }
+    std::size_t BytesRead() const { return FBytesRead; }
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+    std::ifstream FIn;
+    std::string FLine;
+    std::size_t FLines = 0;
+    std::size_t FBytesRead = 0;
+};
+
+} // namespace talker
