@@ -319,6 +319,22 @@ public:
     std::string Next(talker::Pacer*) override { return "$GPTXT,01,01,02,again*00\r\n"; }
 };
 
+// Pieces with nothing in them, each due at once: a schedule the line is always behind,
+// as a session replayed far faster than its records can be read and told. Gives up
+// after many calls, so that a loop that never looks at its stop signals ends.
+class AlwaysDue : public talker::ByteSource {
+public:
+    std::string Next(talker::Pacer*) override
+    {
+        if (++FCalls > 100000)
+            throw std::runtime_error("asked again and again without a look at the stop signals");
+        return {};
+    }
+
+private:
+    int FCalls = 0;
+};
+
 // What the thread Id of this process has read so far, in bytes.
 std::uint64_t BytesRead(pid_t Id)
 {
@@ -381,6 +397,25 @@ TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
     stopper.join();
     EXPECT_EQ(signal, SIGTERM);
     EXPECT_FALSE(rescued) << "reading the line kept the stop signal out";
+}
+
+// A stop signal is taken even by a talker that is behind its schedule all the time.
+TEST(TalkerLoop, StopsWhileBehindItsSchedule)
+{
+    talker::StopSignals stops;   // blocks the stop signals here
+    EndlessLine line;
+    ASSERT_GE(line.Fd(), 0) << std::strerror(errno);
+    AlwaysDue source;
+    const serial::OwnedFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    talker::OutputQueue shown(nowhere.Get());
+    talker::OutputQueue status(nowhere.Get());
+    talker::Talker loop(line, source, stops, shown, status, 38400, talker::Talker::Clock::now());
+    pthread_kill(pthread_self(), SIGTERM);
+    try {
+        EXPECT_EQ(loop.Run(), SIGTERM);
+    } catch (const std::runtime_error& error) {
+        ADD_FAILURE() << error.what();
+    }
 }
 
 } // namespace
