@@ -167,6 +167,9 @@ const BadSession badSessions[] = {
     {{"Empty"}, "", " holds no received records ('<') to replay"},
     {{"SentAndEventsOnly"}, heading + "2026-12-16T14:03:07.000Z # opened\n2026-12-16T14:03:07.950Z > $PMTK220\n",
      " holds no received records ('<') to replay"},
+    // Nothing to send, ever: such a session would keep the talker busy for nothing.
+    {{"ReceivedRecordsWithoutBytes"}, heading + "2026-12-16T14:03:07.000Z <\n2026-12-16T14:03:07.000Z # opened\n",
+     " holds no received records ('<') to replay"},
 };
 
 class TalkerBadSessions : public testing::TestWithParam<BadSession>, protected SessionFiles {};

@@ -42,7 +42,9 @@ void SessionReplay::Check(StopSignals* Stops)
     while (const auto item = FRecords.Next()) {
         first = first.value_or(item->At);
         latest = std::max(latest.value_or(item->At), item->At);
-        FReceivedRecords += item->Kind == session::Kind::Received;
+        // A received record without bytes sends nothing: a session of only those has
+        // nothing to replay, and would keep the talker busy with nothing.
+        FReceivedRecords += item->Kind == session::Kind::Received && !item->Bytes.empty();
         if (Stops && FRecords.BytesRead() - lastLook >= stopLookInterval) {
             lastLook = FRecords.BytesRead();
             if (const auto signal = Stops->Take())
