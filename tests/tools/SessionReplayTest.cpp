@@ -164,6 +164,10 @@ const BadSession badSessions[] = {
          return text + "2026-12-16T14:03:07.000Z\n";
      }(),
      ", line 1002: no '<', '>' or '#' after the time"},
+    // Read whole, a line without end would take as much memory as the file.
+    {{"LineLongerThanAnySession"},
+     heading + "# " + std::string(talker::SessionRecords::MostLineBytes, 'x') + "\n2026-12-16T14:03:07.000Z < A\n",
+     ", line 2: longer than 1048576 bytes, which no session's lines are"},
     {{"Empty"}, "", " holds no received records ('<') to replay"},
     {{"SentAndEventsOnly"}, heading + "2026-12-16T14:03:07.000Z # opened\n2026-12-16T14:03:07.950Z > $PMTK220\n",
      " holds no received records ('<') to replay"},
