@@ -4,6 +4,8 @@
 #include "SessionReplay.h"
 #include "StopSignals.h"
 
+#include "session/Record.h"
+
 #include "NamedCase.h"
 #include "TemporaryDirectory.h"
 
@@ -175,6 +177,24 @@ const BadSession badSessions[] = {
     {{"ReceivedRecordsWithoutBytes"}, heading + "2026-12-16T14:03:07.000Z <\n2026-12-16T14:03:07.000Z # opened\n",
      " holds no received records ('<') to replay"},
 };
+
+class TalkerSessionSpans : public testing::Test, protected SessionFiles {};
+
+// Ten thousand years a pass, replayed as fast as the line goes: the passes add up to
+// more than a count of milliseconds holds, and the records still come, in order.
+TEST_F(TalkerSessionSpans, AddUpWithoutOverflowing)
+{
+    talker::SessionReplay replay(Write("0000-01-01T00:00:00.000Z < a\n9999-12-31T23:59:59.999Z < b\n"), 1e300, false,
+                                 nullptr);
+    talker::Pacer line(38400);
+    const auto pass = duration_cast<milliseconds>(
+        session::ParseTime("9999-12-31T23:59:59.999Z").value() - session::ParseTime("0000-01-01T00:00:00.000Z").value());
+    const std::int64_t passes = milliseconds::max() / pass + 2;
+    for (std::int64_t i = 0; i < passes; ++i) {
+        ASSERT_EQ(replay.Next(&line), "a");
+        ASSERT_EQ(replay.Next(&line), "b");
+    }
+}
 
 class TalkerBadSessions : public testing::TestWithParam<BadSession>, protected SessionFiles {};
 

@@ -15,6 +15,9 @@ constexpr std::size_t stopLookInterval = 65536;
 // Later than any session lasts: a time beyond it is taken as it, which keeps the
 // line's clock far from overflowing however slow the replay.
 constexpr double latestDueNanoseconds = 1e18;   // some 31 years
+// Where the passes stop adding up: far beyond any replay, however fast, and far enough
+// below the largest count of milliseconds that no offset from it overflows.
+constexpr std::chrono::milliseconds latestPassStart = std::chrono::milliseconds::max() / 4;
 
 std::string Told(const session::Record& Item)
 {
@@ -62,7 +65,7 @@ std::optional<SessionReplay::Timed> SessionReplay::Read()
     auto item = FRecords.Next();
     if (!item && !FOnce) {
         FRecords.Rewind();
-        FPassStart += FPassLength;
+        FPassStart = std::min(FPassStart + FPassLength, latestPassStart);
         item = FRecords.Next();
         if (!item)
             throw std::runtime_error(FRecords.Path().string() + " has lost its records while it was replayed");
