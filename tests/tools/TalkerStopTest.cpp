@@ -358,18 +358,33 @@ bool WaitUntil(const std::function<bool()>& Condition)
     return true;
 }
 
-// A far end that never pauses keeps the talker reading, and a stop signal must still
-// get its turn. Run in this process, where /dev/zero can stand in for such a line.
-TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
-{
-    talker::StopSignals stops;   // blocks the stop signals here and in the thread below
+// The talker's loop run in this process, on an endless line (/dev/zero stands in for
+// it), with what it shows and tells going nowhere. The stop signals are blocked here,
+// and in the threads started later.
+class TalkerLoop : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_GE(line.Fd(), 0) << std::strerror(errno); }
+
+    talker::Talker Loop(talker::ByteSource& Source)
+    {
+        return talker::Talker(line, Source, stops, shown, status, 38400, talker::Talker::Clock::now());
+    }
+
+    talker::StopSignals stops;
     EndlessLine line;
-    ASSERT_GE(line.Fd(), 0) << std::strerror(errno);
+
+private:
+    const serial::OwnedFd nowhere{open("/dev/null", O_WRONLY | O_CLOEXEC)};
+    talker::OutputQueue shown{nowhere.Get()};
+    talker::OutputQueue status{nowhere.Get()};
+};
+
+// A far end that never pauses keeps the talker reading, and a stop signal must still
+// get its turn.
+TEST_F(TalkerLoop, StopsWhileTheFarEndNeverPauses)
+{
     OneSentence source;
-    const serial::OwnedFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    talker::OutputQueue shown(nowhere.Get());
-    talker::OutputQueue status(nowhere.Get());
-    talker::Talker loop(line, source, stops, shown, status, 38400, talker::Talker::Clock::now());
+    talker::Talker loop = Loop(source);
 
     const pthread_t looping = pthread_self();
     const pid_t loopingId = gettid();
@@ -400,16 +415,10 @@ TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
 }
 
 // A stop signal is taken even by a talker that is behind its schedule all the time.
-TEST(TalkerLoop, StopsWhileBehindItsSchedule)
+TEST_F(TalkerLoop, StopsWhileBehindItsSchedule)
 {
-    talker::StopSignals stops;   // blocks the stop signals here
-    EndlessLine line;
-    ASSERT_GE(line.Fd(), 0) << std::strerror(errno);
     AlwaysDue source;
-    const serial::OwnedFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    talker::OutputQueue shown(nowhere.Get());
-    talker::OutputQueue status(nowhere.Get());
-    talker::Talker loop(line, source, stops, shown, status, 38400, talker::Talker::Clock::now());
+    talker::Talker loop = Loop(source);
     pthread_kill(pthread_self(), SIGTERM);
     try {
         EXPECT_EQ(loop.Run(), SIGTERM);
