@@ -4,6 +4,8 @@
 #include "SessionReplay.h"
 #include "StopSignals.h"
 
+#include "session/Record.h"
+
 #include "NamedCase.h"
 #include "TemporaryDirectory.h"
 
@@ -164,10 +166,35 @@ const BadSession badSessions[] = {
          return text + "2026-12-16T14:03:07.000Z\n";
      }(),
      ", line 1002: no '<', '>' or '#' after the time"},
+    // Read whole, a line without end would take as much memory as the file.
+    {{"LineLongerThanAnySession"},
+     heading + "# " + std::string(talker::SessionRecords::MostLineBytes, 'x') + "\n2026-12-16T14:03:07.000Z < A\n",
+     ", line 2: longer than 1048576 bytes, which no session's lines are"},
     {{"Empty"}, "", " holds no received records ('<') to replay"},
     {{"SentAndEventsOnly"}, heading + "2026-12-16T14:03:07.000Z # opened\n2026-12-16T14:03:07.950Z > $PMTK220\n",
      " holds no received records ('<') to replay"},
+    // Nothing to send, ever: such a session would keep the talker busy for nothing.
+    {{"ReceivedRecordsWithoutBytes"}, heading + "2026-12-16T14:03:07.000Z <\n2026-12-16T14:03:07.000Z # opened\n",
+     " holds no received records ('<') to replay"},
 };
+
+class TalkerSessionSpans : public testing::Test, protected SessionFiles {};
+
+// Ten thousand years a pass, replayed as fast as the line goes: the passes add up to
+// more than a count of milliseconds holds, and the records still come, in order.
+TEST_F(TalkerSessionSpans, AddUpWithoutOverflowing)
+{
+    talker::SessionReplay replay(Write("0000-01-01T00:00:00.000Z < a\n9999-12-31T23:59:59.999Z < b\n"), 1e300, false,
+                                 nullptr);
+    talker::Pacer line(38400);
+    const auto pass = duration_cast<milliseconds>(
+        session::ParseTime("9999-12-31T23:59:59.999Z").value() - session::ParseTime("0000-01-01T00:00:00.000Z").value());
+    const std::int64_t passes = milliseconds::max() / pass + 2;
+    for (std::int64_t i = 0; i < passes; ++i) {
+        ASSERT_EQ(replay.Next(&line), "a");
+        ASSERT_EQ(replay.Next(&line), "b");
+    }
+}
 
 class TalkerBadSessions : public testing::TestWithParam<BadSession>, protected SessionFiles {};
 

@@ -25,19 +25,36 @@ SessionRecords::SessionRecords(const std::filesystem::path& File) : FPath(File)
 
 std::optional<session::Record> SessionRecords::Next()
 {
-    while (std::getline(FIn, FLine)) {
-        ++FLines;
-        FBytesRead += FLine.size() + 1;
+    while (ReadLine()) {
         try {
             if (auto item = session::ParseRecord(FLine))
                 return item;
         } catch (const session::FormatError& error) {
-            throw std::runtime_error(FPath.string() + ", line " + std::to_string(FLines) + ": " + error.what());
+            throw LineError(error.what());
         }
     }
     if (FIn.bad())
         throw std::runtime_error("cannot read " + FPath.string() + ": " + std::strerror(errno));
     return std::nullopt;
+}
+
+bool SessionRecords::ReadLine()
+{
+    FIn.getline(FBuffer.data(), static_cast<std::streamsize>(FBuffer.size()));
+    const auto taken = static_cast<std::size_t>(FIn.gcount());   // with the '\n', if there is one
+    if (taken == 0 && FIn.fail())
+        return false;
+    ++FLines;
+    FBytesRead += taken;
+    if (FIn.fail() && !FIn.bad())
+        throw LineError("longer than " + std::to_string(MostLineBytes) + " bytes, which no session's lines are");
+    FLine.assign(FBuffer.data(), FIn.eof() ? taken : taken - 1);
+    return true;
+}
+
+std::runtime_error SessionRecords::LineError(const std::string& What) const
+{
+    return std::runtime_error(FPath.string() + ", line " + std::to_string(FLines) + ": " + What);
 }
 
 void SessionRecords::Rewind()

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace talker {
 
@@ -14,6 +16,10 @@ namespace talker {
 // no more memory than its longest line, and read again from the start when asked.
 class SessionRecords {
 public:
+    // The longest line taken: far more than any record, so that a file of other things
+    // (or without line ends) is refused before it fills the memory.
+    static constexpr std::size_t MostLineBytes = std::size_t{1} << 20;
+
     // Only a regular file is taken: a session is read twice, checked and then sent.
     // Throws std::runtime_error naming the file and the reason.
     explicit SessionRecords(const std::filesystem::path& File);
@@ -30,8 +36,13 @@ public:
     const std::filesystem::path& Path() const { return FPath; }
 
 private:
+    // The next line into FLine, without its '\n'; false at the end of the file.
+    bool ReadLine();
+    std::runtime_error LineError(const std::string& What) const;
+
     std::filesystem::path FPath;
     std::ifstream FIn;
+    std::vector<char> FBuffer = std::vector<char>(MostLineBytes + 1);
     std::string FLine;
     std::size_t FLines = 0;
     std::size_t FBytesRead = 0;

@@ -15,6 +15,9 @@ constexpr std::size_t stopLookInterval = 65536;
 // Later than any session lasts: a time beyond it is taken as it, which keeps the
 // line's clock far from overflowing however slow the replay.
 constexpr double latestDueNanoseconds = 1e18;   // some 31 years
+// Where the passes stop adding up: far beyond any replay, however fast, and far enough
+// below the largest count of milliseconds that no offset from it overflows.
+constexpr std::chrono::milliseconds latestPassStart = std::chrono::milliseconds::max() / 4;
 
 std::string Told(const session::Record& Item)
 {
@@ -42,7 +45,9 @@ void SessionReplay::Check(StopSignals* Stops)
     while (const auto item = FRecords.Next()) {
         first = first.value_or(item->At);
         latest = std::max(latest.value_or(item->At), item->At);
-        FReceivedRecords += item->Kind == session::Kind::Received;
+        // A received record without bytes sends nothing: a session of only those has
+        // nothing to replay, and would keep the talker busy with nothing.
+        FReceivedRecords += item->Kind == session::Kind::Received && !item->Bytes.empty();
         if (Stops && FRecords.BytesRead() - lastLook >= stopLookInterval) {
             lastLook = FRecords.BytesRead();
             if (const auto signal = Stops->Take())
@@ -60,7 +65,7 @@ std::optional<SessionReplay::Timed> SessionReplay::Read()
     auto item = FRecords.Next();
     if (!item && !FOnce) {
         FRecords.Rewind();
-        FPassStart += FPassLength;
+        FPassStart = std::min(FPassStart + FPassLength, latestPassStart);
         item = FRecords.Next();
         if (!item)
             throw std::runtime_error(FRecords.Path().string() + " has lost its records while it was replayed");

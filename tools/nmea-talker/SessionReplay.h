@@ -26,7 +26,7 @@ public:
     using ReportLine = std::function<void(const std::string& Line)>;
 
     // Checks the whole file first: throws std::runtime_error naming the file (and the
-    // line) for a line that is no record, for a session with no received record, and
+    // line) for a line that is no record, for a session with no received bytes, and
     // when the file cannot be read; StopRequested when a stop signal of Stops comes
     // meanwhile. Speed must be above 0.
     SessionReplay(const std::filesystem::path& File, double Speed, bool Once, ReportLine Report,

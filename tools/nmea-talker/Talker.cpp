@@ -87,14 +87,16 @@ int Talker::Run()
 
 bool Talker::Wait(std::optional<Clock::time_point> Until, bool ForWritable)
 {
-    for (;;) {
+    // One look at least, also when Until has passed: a talker that is behind all the
+    // time (a session replayed too fast to keep up with) must still see a stop signal.
+    for (bool looked = false;; looked = true) {
         const auto now = Clock::now();
-        if (Until && now >= *Until)
+        if (Until && now >= *Until && looked)
             return true;
 
         std::optional<Clock::duration> timeout;
         if (Until)
-            timeout = *Until - now;
+            timeout = std::max<Clock::duration>(*Until - now, Clock::duration::zero());
         if (!FFarEndOpen)
             timeout = std::min<Clock::duration>(timeout.value_or(farEndCheckInterval), farEndCheckInterval);
         timespec limit{};
