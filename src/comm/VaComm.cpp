@@ -3,6 +3,7 @@
 #include "VaCommMessages.h"
 #include "VaCommThreads.h"
 #include "platform/core/ExceptionHandler.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/core/Synchronize.h"
 #include "platform/core/SystemError.h"
@@ -130,6 +131,10 @@ void TVaCustomComm::Close()
 {
     if (!Active())
         return;
+    // The port's thread waits for the handler that calls this, and Close would wait
+    // for the thread: refused before anything is stopped, so the port goes on.
+    if (HandlingOnCallingThread())
+        throw EThread(CommMessage::WaitForOwnThread);
     // Handling handed to the GUI thread runs inside its wait for the threads, on the
     // thread that holds the lock, so there the lock may be held while waiting. Any
     // other thread would dead-lock against handling that takes the lock: it stops
@@ -146,6 +151,12 @@ void TVaCustomComm::Close()
     DisplayClosed();
     DoClose();
     Sleep(closePauseMs);
+}
+
+bool TVaCustomComm::HandlingOnCallingThread() const noexcept
+{
+    return (FEventThread && FEventThread->HandlingOnCallingThread()) ||
+           (FWriteThread && FWriteThread->HandlingOnCallingThread());
 }
 
 void TVaCustomComm::CloseCommHandle()

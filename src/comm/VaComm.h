@@ -34,6 +34,9 @@ public:
     void Loaded() override;
 
     void Open();
+    // Raises "Cannot call WaitFor on own thread" from inside a handler the port runs
+    // for its threads (its events, OnDeviceGone, a client's delivery), which that
+    // thread waits for; the port stays open. Close from there through a queued call.
     void Close();
     bool Active() const noexcept { return FHandle != nullptr; }
     serial::Device* Handle() const noexcept { return FHandle.get(); }
@@ -181,9 +184,8 @@ public:
     // pseudo-terminal closed, a TCP peer closed), or queued bytes have failed to go out
     // for two seconds (four tries at least). Fired once per opening, where the port's
     // handlers run (the main thread with SyncThreads), never while the port closes.
-    // The port stays open; close it from here only through a queued call, since Close
-    // waits for the thread this runs for. Failing direct writes raise to their caller
-    // and do not count.
+    // The port stays open; close it from here only through a queued call (see Close).
+    // Failing direct writes raise to their caller and do not count.
     TNotifyEvent OnDeviceGone;
 
 protected:
@@ -262,6 +264,8 @@ private:
     void DisplaySettingsChanged();
     // Runs OnDeviceGone once per opening, unless the threads are being stopped.
     void DoDeviceGone();
+    // Whether the calling thread runs handling that one of the port's threads waits for.
+    bool HandlingOnCallingThread() const noexcept;
     bool ModemLine(int Index);
     bool HoldFlag(int Index);
     void BuffersChanged(TObject* Sender);

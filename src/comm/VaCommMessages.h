@@ -24,5 +24,8 @@ inline constexpr const char* Statistics = "Error retrieving statistics (%d), %s"
 inline constexpr const char* ReadError = "Read error (%d), %s";
 inline constexpr const char* WriteError = "Write error (%d), %s";
 inline constexpr const char* OutputFull = "Output buffer is full. Please check comm status.";
+// The thread library's own message, for a Close that would wait for the thread it
+// runs for.
+inline constexpr const char* WaitForOwnThread = "Cannot call WaitFor on own thread";
 
 } // namespace CommMessage

@@ -11,6 +11,22 @@
 #include <cerrno>
 #include <thread>
 
+void TVaHandOver::Run(TThread& Thread, bool Sync, const std::function<void()>& Handling)
+{
+    const auto noted = [this, &Handling] {
+        FRunner = std::this_thread::get_id();
+        struct HandlingEnd {
+            std::atomic<std::thread::id>& Runner;
+            ~HandlingEnd() { Runner = std::thread::id(); }
+        } end{FRunner};
+        Handling();
+    };
+    if (Sync)
+        Thread.Synchronize(noted);
+    else
+        noted();
+}
+
 TVaCommEventThread::TVaCommEventThread(TVaCustomComm* AOwner)
     : FOwner(AOwner), FGatherLimit(std::min<std::uint32_t>(AOwner->Buffers()->ReadSize(), VaDataSize))
 {
@@ -45,10 +61,7 @@ void TVaCommEventThread::Execute()
             GatherReceived(*device);
         if (Terminated() || FEvtMask == 0)
             continue;
-        if (FSync)
-            Synchronize([this] { ProcessEvent(); });
-        else
-            ProcessEvent();
+        FHandOver.Run(*this, FSync, [this] { ProcessEvent(); });
     }
 }
 
@@ -71,10 +84,7 @@ void TVaCommEventThread::ProcessEvent()
 void TVaCommEventThread::NotifyDeviceGone()
 {
     try {
-        if (FSync)
-            Synchronize([this] { FOwner->DoDeviceGone(); });
-        else
-            FOwner->DoDeviceGone();
+        FHandOver.Run(*this, FSync, [this] { FOwner->DoDeviceGone(); });
     } catch (...) {
         platform::HandleException(this);
     }
@@ -306,10 +316,7 @@ void TVaCommWriteThread::HandOver(const std::function<void()>& Notice)
         ~NoticeEnd() { Flag = false; }
     } end{FNotifying};
     try {
-        if (FSync)
-            Synchronize(Notice);
-        else
-            Notice();
+        FHandOver.Run(*this, FSync, Notice);
     } catch (...) {
         // A failing handler must not end the thread: later writes would all fail.
         platform::HandleException(this);

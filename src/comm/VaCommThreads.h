@@ -11,8 +11,21 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 class TVaCustomComm;
+
+// Runs the handling a port thread hands over where the port's handlers run (on the
+// main thread with Sync, else on the thread itself) and knows, meanwhile, on which
+// thread it runs: there Close would wait for the thread that waits for the handling.
+class TVaHandOver {
+public:
+    void Run(TThread& Thread, bool Sync, const std::function<void()>& Handling);
+    bool RunningOnCallingThread() const noexcept { return FRunner.load() == std::this_thread::get_id(); }
+
+private:
+    std::atomic<std::thread::id> FRunner{};
+};
 
 // Waits for the port's device events and hands each to the port's handling, on the
 // main thread when Sync is set.
@@ -25,6 +38,8 @@ public:
 
     // Asks the thread to stop and ends a wait in progress.
     void Shutdown();
+    // Whether the calling thread runs handling this thread waits for.
+    bool HandlingOnCallingThread() const noexcept { return FHandOver.RunningOnCallingThread(); }
 
 protected:
     void Execute() override;
@@ -50,6 +65,7 @@ private:
     void NotifyDeviceGone();
 
     std::uint32_t FEvtMask = 0;
+    TVaHandOver FHandOver;
     TVaWaitEvent FEvent;
     // Ends a gathering wait at its deadline, or at once when FEvent is set.
     EventOrDeadline FGatherEnd{FEvent};
@@ -104,6 +120,8 @@ public:
     // Empties the queue once the thread has acknowledged the purge (2 s at most).
     void PurgeWrite();
     void Shutdown();
+    // Whether the calling thread runs a notice this thread waits for.
+    bool HandlingOnCallingThread() const noexcept { return FHandOver.RunningOnCallingThread(); }
 
 protected:
     void Execute() override;
@@ -127,6 +145,7 @@ private:
     // failures has lasted long enough.
     void CheckFailingRun();
 
+    TVaHandOver FHandOver;
     TVaWaitEvent FWriteEvent;
     TVaWaitEvent FCloseEvent;
     TVaWaitEvent FFlushEvent;

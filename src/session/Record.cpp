@@ -77,8 +77,15 @@ std::optional<Record> ParseRecord(std::string_view Line)
 {
     if (!Line.empty() && Line.back() == '\r')
         Line.remove_suffix(1);
-    if (Line.empty() || Line.front() == '#')
+    if (Line.empty())
         return std::nullopt;
+    if (Line.front() == '#') {
+        // Where lines end with CR alone, a note would swallow the records after it.
+        if (const auto cr = Line.find('\r'); cr != std::string_view::npos)
+            throw FormatError("a CR at column " + std::to_string(cr + 1) +
+                              ", inside the line: lines that end with CR alone are not taken");
+        return std::nullopt;
+    }
     const auto at = ParseTime(Line.substr(0, TimeLength));
     if (!at)
         throw FormatError("a line that starts with neither a time nor '#'");

@@ -39,7 +39,8 @@ std::string FormatRecord(const Record& Item);
 
 // A line of a session file (without its '\n'; a '\r' before it is ignored). nullopt
 // for a blank line and for a line of notes, which starts with '#': the file's heading.
-// Throws FormatError for anything else that is not a record.
+// Throws FormatError for anything else that is not a record, and for a note with a CR
+// inside.
 std::optional<Record> ParseRecord(std::string_view Line);
 
 // The file's first line: "# talmorin-terminal 0.1 session, COM7 (/dev/pts/3), 38400

@@ -85,12 +85,25 @@ void SessionFile::Flush()
             continue;
         if (written <= 0) {
             const int error = written < 0 ? errno : ENOSPC;
+            KeepWholeLines(done);
             FWaiting.clear();
             throw FileError(FPath, "write", error);
         }
         done += static_cast<std::size_t>(written);
     }
+    FLength += static_cast<off_t>(FWaiting.size());
     FWaiting.clear();
+}
+
+void SessionFile::KeepWholeLines(std::size_t Written)
+{
+    const std::size_t lastLineEnd = std::string_view(FWaiting).substr(0, Written).rfind('\n');
+    if (lastLineEnd != std::string_view::npos)
+        FLength += static_cast<off_t>(lastLineEnd + 1);
+    if (::ftruncate(FFd, FLength) != 0) {
+        // Nothing more to do: the next records still go over the piece from its start.
+    }
+    ::lseek(FFd, FLength, SEEK_SET);
 }
 
 } // namespace session

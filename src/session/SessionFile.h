@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace session {
 
 // A session file being written: records gather in memory and go to the file at each
@@ -24,14 +26,20 @@ public:
 
     void Write(const Record& Item);
     // Writes the records gathered since the last flush. Throws std::runtime_error when
-    // the file takes them not (a full disk); they are dropped then.
+    // the file takes them not (a full disk); they are dropped then, all but those it
+    // took whole, and the file still ends at the end of a line.
     void Flush();
 
     const std::filesystem::path& Path() const noexcept { return FPath; }
 
 private:
+    // After a write that stopped short, cuts the file back to its last whole line, so
+    // that no record runs into the next one written.
+    void KeepWholeLines(std::size_t Written);
+
     std::filesystem::path FPath;
     int FFd = -1;
+    off_t FLength = 0;   // the whole lines written
     std::string FWaiting;
 };
 

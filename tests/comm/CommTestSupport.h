@@ -54,9 +54,14 @@ std::string CommErrorOf(Action Act)
 } // namespace testing_support
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -145,6 +150,40 @@ private:
     std::string FData;
     std::vector<int> FBlocks;
     std::vector<int> FEvents;
+};
+
+// For a test whose fault is a dead-lock: unless it has been destroyed within Limit,
+// it names what hung and aborts the test process, so that the test fails instead of
+// keeping the run waiting.
+class HangWatchdog {
+public:
+    explicit HangWatchdog(std::string What, std::chrono::seconds Limit = std::chrono::seconds(60))
+        : FThread([this, What = std::move(What), Limit] {
+              std::unique_lock lock(FMutex);
+              if (FChanged.wait_for(lock, Limit, [this] { return FDone; }))
+                  return;
+              std::fprintf(stderr, "Hung for %lld s: %s\n", static_cast<long long>(Limit.count()), What.c_str());
+              std::abort();
+          })
+    {
+    }
+    ~HangWatchdog()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    HangWatchdog(const HangWatchdog&) = delete;
+    HangWatchdog& operator=(const HangWatchdog&) = delete;
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FDone = false;
+    std::thread FThread;
 };
 
 } // namespace testing_support

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -169,6 +170,42 @@ TEST_P(DeviceGone, WhileGatheringWhatCameIsDeliveredAndTheNewsDoesNotWaitForTheI
     ASSERT_TRUE(WaitUntil([&] { return ReportCount() == 1; })) << "the news waited for the interval";
     std::lock_guard lock(FMutex);
     EXPECT_EQ(DataAtGone, sent);
+}
+
+// While a flood still comes in, watched at every arrival when gathered: the news
+// comes once, after an unbroken part of the flood, and Close works as always.
+TEST_P(DeviceGone, DuringAFloodIsReportedOnceAfterAnUnbrokenPartOfIt)
+{
+    HangWatchdog watchdog("a hang-up during a flood");
+    std::string flood;
+    while (flood.size() < 256 * 1024)
+        flood += gga;
+    for (const int gather : {0, 80}) {
+        SCOPED_TRACE(gather);
+        const int reports = ReportCount();
+        Port.SetGatherInterval(gather);
+        // Unlike the flood, so that it tells when this opening has begun.
+        OpenAndReceive("$GPZDA,201530.00,04,07,2002,00,00*60\r\n");
+        const std::string before = Client.Data();
+        std::atomic<bool> sent{false};
+        std::thread sender([&] {
+            Far->Send(flood);
+            sent = true;
+        });
+        const bool allSent = WaitUntil([&] { return sent.load(); });
+        sender.join();
+        ASSERT_TRUE(allSent);
+        Far->Vanish();
+        ASSERT_TRUE(WaitUntil([&] { return ReportCount() == reports + 1; }));
+        {
+            std::lock_guard lock(FMutex);
+            EXPECT_TRUE(DataAtGone.size() > before.size() && (before + flood).starts_with(DataAtGone))
+                << "received " << DataAtGone.size() - before.size() << " of " << flood.size() << " bytes";
+            EXPECT_EQ(Client.Data(), DataAtGone) << "data after the news";
+        }
+        Port.Close();
+        EXPECT_FALSE(Port.Active());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -101,4 +101,16 @@ TEST(RecordLine, RefusesLinesThatAreNoRecords)
         EXPECT_THROW(ParseRecord(line), FormatError) << line;
 }
 
+// In a file whose lines end with CR alone, the whole file is one line: one that starts
+// with the heading would pass every record over as a note.
+TEST(RecordLine, RefusesANoteWithACrInside)
+{
+    try {
+        ParseRecord("# heading\r2026-12-16T14:03:07.412Z < A\r");
+        ADD_FAILURE() << "taken as a note";
+    } catch (const FormatError& error) {
+        EXPECT_STREQ(error.what(), "a CR at column 10, inside the line: lines that end with CR alone are not taken");
+    }
+}
+
 } // namespace

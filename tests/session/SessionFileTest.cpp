@@ -94,4 +94,40 @@ TEST(SessionFile, AFileThatTakesNoMoreIsReported)
     EXPECT_EXIT(RecordPastTheSizeLimit(folder.Path() / "session.log"), testing::ExitedWithCode(3), "");
 }
 
+// Records into Path with room left for the heading, one record and part of the next,
+// then room again (the disk freed) for one more record.
+[[noreturn]] void RecordWhileTheDiskFillsAndFrees(const std::filesystem::path& Path)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit roomy{};
+    ::getrlimit(RLIMIT_FSIZE, &roomy);
+    SessionFile file(Path, "# heading");
+    const std::size_t line = FormatRecord(Gga).size() + 1;
+    const rlimit tight{static_cast<rlim_t>(10 + line + line / 2), roomy.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    for (int i = 0; i < 3; ++i)
+        file.Write(Gga);
+    try {
+        file.Flush();
+        std::exit(4);
+    } catch (const std::runtime_error&) {
+    }
+    ::setrlimit(RLIMIT_FSIZE, &roomy);
+    file.Write(Record{Gga.At, Kind::Event, "after"});
+    file.Flush();
+    std::exit(3);
+}
+
+// A record cut short by a full disk would run into the next one written once there is
+// room again, and read back as one record of the wrong bytes.
+TEST(SessionFile, AFullDiskLeavesOnlyWholeLines)
+{
+    testing_support::TemporaryDirectory folder;
+    const auto path = folder.Path() / "session.log";
+    EXPECT_EXIT(RecordWhileTheDiskFillsAndFrees(path), testing::ExitedWithCode(3), "");
+    EXPECT_EQ(Contents(path), "# heading\n"
+                              "2026-12-16T00:00:00.000Z < $GPGGA*5C\\x0D\\x0A\n"
+                              "2026-12-16T00:00:00.000Z # after\n");
+}
+
 } // namespace

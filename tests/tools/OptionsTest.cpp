@@ -9,7 +9,7 @@ namespace {
 auto Comparable(const Options& o)
 {
     return std::tie(o.DevicePath, o.TcpListen, o.UdpSend, o.ComNumber, o.Baud, o.EpochsPerSecond, o.Seed, o.ReplayFile,
-                    o.Corrupt, o.Flood, o.Once, o.Replace, o.NoLink, o.Check, o.Help);
+                    o.SessionFile, o.Speed, o.Corrupt, o.Flood, o.Once, o.Replace, o.NoLink, o.Check, o.Help);
 }
 
 struct Good {
@@ -55,6 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Good{{"--corrupt", "0.25"}, With([](Options& o) { o.Corrupt = 0.25; })},
                     Good{{"--replay", "/tmp/a.log", "--corrupt=1", "--seed", "3"},
                          With([](Options& o) { o.ReplayFile = "/tmp/a.log"; o.Corrupt = 1; o.Seed = 3; })},
+                    Good{{"--replay-session", "/tmp/s.log"}, With([](Options& o) { o.SessionFile = "/tmp/s.log"; })},
+                    Good{{"--replay-session=/tmp/s.log", "--speed", "10", "--once", "--baud", "4800", "--com", "3"},
+                         With([](Options& o) {
+                             o.SessionFile = "/tmp/s.log"; o.Speed = 10; o.Once = true; o.Baud = 4800; o.ComNumber = 3;
+                         })},
+                    Good{{"--replay-session", "/tmp/s.log", "--speed=0.25", "--tcp-listen", "0"},
+                         With([](Options& o) { o.SessionFile = "/tmp/s.log"; o.Speed = 0.25; o.TcpListen = {"127.0.0.1", 0}; })},
+                    Good{{"--replay-session", "/tmp/s.log", "--speed", "1e3", "--udp-send", "127.0.0.1:10110"},
+                         With([](Options& o) { o.SessionFile = "/tmp/s.log"; o.Speed = 1000; o.UdpSend = {"127.0.0.1", 10110}; })},
+                    Good{{"--replay-session", "/tmp/s.log", "--device", "/dev/ttyUSB0", "--corrupt", "0.5", "--seed", "4"},
+                         With([](Options& o) {
+                             o.SessionFile = "/tmp/s.log"; o.DevicePath = "/dev/ttyUSB0"; o.Corrupt = 0.5; o.Seed = 4;
+                         })},
                     Good{{"-h"}, With([](Options& o) { o.Help = true; })}));
 
 TEST(TalkerGoodCommandLines, DefaultsAreCom7At38400BaudOneEpochASecond)
@@ -96,7 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--corrupt", "1.5"}, "--corrupt wants the share of sentences to damage, from 0 to 1"},
                     Bad{{"--corrupt", "-0.1"}, "not '-0.1'"}, Bad{{"--corrupt", "10%"}, "not '10%'"},
                     Bad{{"--corrupt", "nan"}, "not 'nan'"}, Bad{{"--corrupt"}, "--corrupt wants a value"},
-                    Bad{{"--once"}, "--once goes with --replay"},
+                    Bad{{"--once"}, "--once goes with --replay or --replay-session"},
+                    Bad{{"--replay-session"}, "--replay-session wants a value"},
+                    Bad{{"--replay-session="}, "--replay-session wants a path"},
+                    Bad{{"--speed", "2"}, "--speed goes with --replay-session"},
+                    Bad{{"--replay-session", "s.log", "--replay", "a.log"}, "give one"},
+                    Bad{{"--replay-session", "s.log", "--rate", "2"}, "not for --replay-session"},
+                    Bad{{"--replay-session", "s.log", "--seed", "3"}, "not for --replay-session alone"},
+                    Bad{{"--replay-session", "s.log", "--flood"}, "a session keeps its own timing"},
                     Bad{{"--no-link"}, "--no-link goes with --device"},
                     Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--com", "3"}, "which --no-link leaves alone"},
                     Bad{{"--device", "/dev/ttyUSB0", "--no-link", "--replace"}, "which --no-link leaves alone"},
@@ -109,6 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{{"--udp-send", "plotter:0"}, "--udp-send wants HOST:PORT"},
                     Bad{{"--device", "/dev/ttyUSB0", "--tcp-listen", "10110"}, "give one"},
                     Bad{{"--tcp-listen", "10110", "--udp-send", "127.0.0.1:10110"}, "give one"}));
+
+// The speed is a number above 0 that the line's clock can divide by.
+TEST(TalkerBadCommandLines, RefuseASpeedThatIsNoPositiveFiniteNumber)
+{
+    for (const std::string speed : {"0", "-1", "-0", "", "nan", "inf", "-inf", "1e400", "fast", "10x", " 10", "0x10", "1/2"}) {
+        SCOPED_TRACE(speed);
+        try {
+            talker::ParseOptions({"--replay-session", "s.log", "--speed", speed});
+            ADD_FAILURE() << "accepted";
+        } catch (const talker::UsageError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "--speed wants a number above 0 (10 for ten times as fast, 0.5 for half as fast), not '" + speed + "'");
+        }
+    }
+}
 
 // The ready line's account of how the talker talks; a share to damage as given, to
 // four significant digits.
@@ -123,6 +158,11 @@ TEST(TalkerDescription, SaysHowItTalks)
         {{"--replay", "/tmp/a.log", "--baud", "4800"}, "4800 baud, replaying /tmp/a.log"},
         {{"--replay", "/tmp/a.log", "--corrupt", "0.1", "--seed", "2"},
          "38400 baud, damaging 10 % of the sentences, replaying /tmp/a.log, seed 2"},
+        {{"--replay-session", "/tmp/s.log"}, "38400 baud, replaying the session /tmp/s.log"},
+        {{"--replay-session", "/tmp/s.log", "--speed", "2.5", "--baud", "4800"},
+         "4800 baud, replaying the session /tmp/s.log, 2.5 times as fast"},
+        {{"--replay-session", "/tmp/s.log", "--speed", "0.1", "--corrupt", "1", "--seed", "2"},
+         "38400 baud, damaging 100 % of the sentences, replaying the session /tmp/s.log, 0.1 times as fast, seed 2"},
         {{"--corrupt", "0.004"}, "38400 baud, damaging 0.4 % of the sentences, 1 epoch a second"},
         {{"--corrupt", "0.00001"}, "38400 baud, damaging 0.001 % of the sentences, 1 epoch a second"},
         {{"--corrupt", "0.123456"}, "38400 baud, damaging 12.35 % of the sentences, 1 epoch a second"},

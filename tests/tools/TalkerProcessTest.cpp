@@ -169,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadStart{"MissingValue", {"--com"}, 2, "--com wants a value"},
                     BadStart{"NoSuchDevice", {"--device", "/dev/no-such-tty"}, 1, "cannot open /dev/no-such-tty"},
                     BadStart{"NotASerialDevice", {"--device", "/dev/null"}, 1, "/dev/null is no serial device"},
-                    BadStart{"NoSuchLog", {"--replay", "/no/such.log"}, 1, "cannot read /no/such.log"}),
+                    BadStart{"NoSuchLog", {"--replay", "/no/such.log"}, 1, "cannot read /no/such.log"},
+                    BadStart{"NoSuchSession", {"--replay-session", "/no/such.log"}, 1,
+                             "cannot read /no/such.log: No such file or directory"},
+                    BadStart{"SessionNoRegularFile", {"--replay-session", "/dev"}, 1, "cannot replay /dev: not a regular file"},
+                    BadStart{"ZeroSpeed", {"--replay-session", "/no/such.log", "--speed", "0"}, 2, "--speed wants a number above 0"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(TalkerHelp, TellsEveryOptionAndExitsCleanly)
@@ -177,7 +181,7 @@ TEST(TalkerHelp, TellsEveryOptionAndExitsCleanly)
     TalkerProcess talker({"--help"});
     EXPECT_TRUE(ExitedCleanly(talker.WaitForExit()));
     for (const char* option : {"--com", "--replace", "--check", "--device", "--no-link", "--tcp-listen", "--udp-send",
-                               "--baud", "--rate", "--seed", "--replay", "--flood"})
+                               "--baud", "--rate", "--seed", "--replay", "--replay-session", "--speed", "--once", "--flood"})
         EXPECT_NE(talker.Output().find(option), std::string::npos) << option;
 }
 

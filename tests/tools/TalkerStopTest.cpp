@@ -11,6 +11,7 @@
 #include "Talker.h"
 #include "TalkerProcess.h"
 #include "TemporaryDirectory.h"
+#include "TerminalSide.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,15 @@ std::shared_ptr<TcpConnection> ShowUntilFull(std::unique_ptr<TalkerProcess>& Tal
     return far;
 }
 
+// A talker replaying a session of Text, its device ready.
+void StartSessionReplay(std::unique_ptr<TalkerProcess>& Talker, const fs::path& Files, const std::string& Text)
+{
+    const fs::path session = Files / "session.log";
+    std::ofstream(session) << Text;
+    Talker = std::make_unique<TalkerProcess>(std::vector<std::string>{"--replay-session", session.string()});
+    EXPECT_TRUE(Talker->WaitForDevice()) << Talker->Errors();
+}
+
 // A step where the talker waits for something that may never come.
 struct BlockingStep : testing_support::NamedCase {
     // Starts the talker (using Files for what it needs) and waits until it has
@@ -168,6 +178,20 @@ const BlockingStep blockingSteps[] = {
              return ioctl(writer->Get(), FIONREAD, &unread) == 0 && unread == 0;
          })) << "the talker did not read the pipe";
          return std::shared_ptr<void>(writer);
+     }},
+    // A session waits for the far end to open before it starts.
+    {{"SessionReplayWithoutFarEnd"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         StartSessionReplay(talker, files, "2026-12-16T14:03:07.412Z < $GPGGA*00\\x0D\\x0A\n");
+         return std::shared_ptr<void>();
+     }},
+    // An hour between two records of a session.
+    {{"SessionReplayInALongGap"},
+     [](std::unique_ptr<TalkerProcess>& talker, const fs::path& files) {
+         StartSessionReplay(talker, files, "2026-12-16T14:03:07.412Z < first\n2026-12-16T15:03:07.412Z < an hour later\n");
+         auto far = std::make_shared<testing_support::TerminalSide>("COM7");
+         EXPECT_EQ(far->ReadUntil([](const std::string& got) { return got.size() >= 5; }), "first");
+         return std::shared_ptr<void>(far);
      }},
     // A TCP server that no client has come to.
     {{"TcpServerWithoutClient"},
@@ -295,6 +319,22 @@ public:
     std::string Next(talker::Pacer*) override { return "$GPTXT,01,01,02,again*00\r\n"; }
 };
 
+// Pieces with nothing in them, each due at once: a schedule the line is always behind,
+// as a session replayed far faster than its records can be read and told. Gives up
+// after many calls, so that a loop that never looks at its stop signals ends.
+class AlwaysDue : public talker::ByteSource {
+public:
+    std::string Next(talker::Pacer*) override
+    {
+        if (++FCalls > 100000)
+            throw std::runtime_error("asked again and again without a look at the stop signals");
+        return {};
+    }
+
+private:
+    int FCalls = 0;
+};
+
 // What the thread Id of this process has read so far, in bytes.
 std::uint64_t BytesRead(pid_t Id)
 {
@@ -318,18 +358,33 @@ bool WaitUntil(const std::function<bool()>& Condition)
     return true;
 }
 
-// A far end that never pauses keeps the talker reading, and a stop signal must still
-// get its turn. Run in this process, where /dev/zero can stand in for such a line.
-TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
-{
-    talker::StopSignals stops;   // blocks the stop signals here and in the thread below
+// The talker's loop run in this process, on an endless line (/dev/zero stands in for
+// it), with what it shows and tells going nowhere. The stop signals are blocked here,
+// and in the threads started later.
+class TalkerLoop : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_GE(line.Fd(), 0) << std::strerror(errno); }
+
+    talker::Talker Loop(talker::ByteSource& Source)
+    {
+        return talker::Talker(line, Source, stops, shown, status, 38400, talker::Talker::Clock::now());
+    }
+
+    talker::StopSignals stops;
     EndlessLine line;
-    ASSERT_GE(line.Fd(), 0) << std::strerror(errno);
+
+private:
+    const serial::OwnedFd nowhere{open("/dev/null", O_WRONLY | O_CLOEXEC)};
+    talker::OutputQueue shown{nowhere.Get()};
+    talker::OutputQueue status{nowhere.Get()};
+};
+
+// A far end that never pauses keeps the talker reading, and a stop signal must still
+// get its turn.
+TEST_F(TalkerLoop, StopsWhileTheFarEndNeverPauses)
+{
     OneSentence source;
-    const serial::OwnedFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    talker::OutputQueue shown(nowhere.Get());
-    talker::OutputQueue status(nowhere.Get());
-    talker::Talker loop(line, source, stops, shown, status, 38400, talker::Talker::Clock::now());
+    talker::Talker loop = Loop(source);
 
     const pthread_t looping = pthread_self();
     const pid_t loopingId = gettid();
@@ -357,6 +412,19 @@ TEST(TalkerLoop, StopsWhileTheFarEndNeverPauses)
     stopper.join();
     EXPECT_EQ(signal, SIGTERM);
     EXPECT_FALSE(rescued) << "reading the line kept the stop signal out";
+}
+
+// A stop signal is taken even by a talker that is behind its schedule all the time.
+TEST_F(TalkerLoop, StopsWhileBehindItsSchedule)
+{
+    AlwaysDue source;
+    talker::Talker loop = Loop(source);
+    pthread_kill(pthread_self(), SIGTERM);
+    try {
+        EXPECT_EQ(loop.Run(), SIGTERM);
+    } catch (const std::runtime_error& error) {
+        ADD_FAILURE() << error.what();
+    }
 }
 
 } // namespace

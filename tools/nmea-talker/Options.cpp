@@ -93,6 +93,15 @@ std::string Percentage(double Share)
     return digits;
 }
 
+double ParseSpeed(const std::string& Text)
+{
+    const auto speed = ParseNumber<double>(Text);
+    if (!speed || !std::isfinite(*speed) || *speed <= 0)
+        throw UsageError("--speed wants a number above 0 (10 for ten times as fast, 0.5 for half as fast), not '" + Text +
+                         "'");
+    return *speed;
+}
+
 std::string NonEmpty(const std::string& Option, const std::string& Text)
 {
     if (Text.empty())
@@ -107,6 +116,7 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
     Options options;
     bool rateGiven = false;
     bool comGiven = false;
+    bool speedGiven = false;
     using Setter = std::function<void(const std::string&)>;
     const std::map<std::string, Setter> withValue{
         {"--device", [&](const std::string& v) { options.DevicePath = NonEmpty("--device", v); }},
@@ -115,6 +125,8 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         {"--rate", [&](const std::string& v) { options.EpochsPerSecond = ParseRate(v); rateGiven = true; }},
         {"--seed", [&](const std::string& v) { options.Seed = ParseSeed(v); }},
         {"--replay", [&](const std::string& v) { options.ReplayFile = NonEmpty("--replay", v); }},
+        {"--replay-session", [&](const std::string& v) { options.SessionFile = NonEmpty("--replay-session", v); }},
+        {"--speed", [&](const std::string& v) { options.Speed = ParseSpeed(v); speedGiven = true; }},
         {"--corrupt", [&](const std::string& v) { options.Corrupt = ParseShare(v); }},
         {"--tcp-listen", [&](const std::string& v) { options.TcpListen = ParseListenAddress(v); }},
         {"--udp-send", [&](const std::string& v) { options.UdpSend = ParseSendAddress(v); }},
@@ -150,12 +162,19 @@ Options ParseOptions(const std::vector<std::string>& Arguments)
         }
     }
 
-    if (options.ReplayFile && rateGiven)
-        throw UsageError("--rate is for the simulated receiver, not for --replay");
-    if (options.ReplayFile && options.Seed && !options.Corrupt)
-        throw UsageError("--seed is for the simulated receiver and --corrupt, not for --replay alone");
-    if (options.Once && !options.ReplayFile)
-        throw UsageError("--once goes with --replay");
+    if (options.ReplayFile && options.SessionFile)
+        throw UsageError("--replay and --replay-session each choose what to send: give one");
+    const std::string replay = options.ReplayFile ? "--replay" : options.SessionFile ? "--replay-session" : "";
+    if (!replay.empty() && rateGiven)
+        throw UsageError("--rate is for the simulated receiver, not for " + replay);
+    if (!replay.empty() && options.Seed && !options.Corrupt)
+        throw UsageError("--seed is for the simulated receiver and --corrupt, not for " + replay + " alone");
+    if (options.SessionFile && options.Flood)
+        throw UsageError("--flood sends without pacing, but a session keeps its own timing: --speed sends it faster");
+    if (speedGiven && !options.SessionFile)
+        throw UsageError("--speed goes with --replay-session");
+    if (options.Once && !options.ReplayFile && !options.SessionFile)
+        throw UsageError("--once goes with --replay or --replay-session");
     if (options.NoLink && !options.DevicePath)
         throw UsageError("--no-link goes with --device: a new pseudo-terminal is found by its COM name");
     if (options.NoLink && (comGiven || options.Replace || options.Check))
@@ -200,7 +219,19 @@ Options:
                    is the same every time (default: the clock and a random track)
   --replay FILE    send the sentences of a recorded NMEA log instead, back to back
                    at the line's rate, over and over ('#' lines are left out)
-  --once           with --replay: send the log once, then stay on the line, quiet
+  --replay-session FILE
+                   replay a session log the terminal program recorded: what it
+                   received ('<' records), each at its time from the first
+                   record, counted from when the far end is first opened; what
+                   it sent ('>') and its events ('#') are told on standard error
+                   at their times ("sent at TIME: TEXT", "event at TIME: TEXT");
+                   over and over as with --replay, so that a short session can
+                   feed a long test, each pass from the latest time of the one
+                   before
+  --speed X        with --replay-session: X times as fast (10; 0.5 for half as
+                   fast); default 1
+  --once           with --replay or --replay-session: send it once, then stay on
+                   the line, quiet
   --flood          send as fast as the line takes them, without pacing
   --corrupt SHARE  damage that share of the sentences (0 to 1; 0.1 is one in ten):
                    a wrong checksum, no checksum, a sentence cut short (its CR LF
@@ -219,13 +250,18 @@ std::string Description(const Options& Settings)
     std::string text = Settings.Flood ? "flooding" : std::to_string(Settings.Baud) + " baud";
     if (Settings.Corrupt)
         text += ", damaging " + Percentage(*Settings.Corrupt) + " % of the sentences";
+    const std::string seed = Settings.Seed ? ", seed " + std::to_string(*Settings.Seed) : "";
     if (Settings.ReplayFile)
-        return text + ", replaying " + *Settings.ReplayFile + (Settings.Seed ? ", seed " + std::to_string(*Settings.Seed) : "");
+        return text + ", replaying " + *Settings.ReplayFile + seed;
+    if (Settings.SessionFile) {
+        std::ostringstream speed;
+        if (Settings.Speed != 1)
+            speed << ", " << Settings.Speed << " times as fast";
+        return text + ", replaying the session " + *Settings.SessionFile + speed.str() + seed;
+    }
     text += ", " + std::to_string(Settings.EpochsPerSecond) + (Settings.EpochsPerSecond == 1 ? " epoch" : " epochs") +
             " a second";
-    if (Settings.Seed)
-        text += ", seed " + std::to_string(*Settings.Seed);
-    return text;
+    return text + seed;
 }
 
 } // namespace talker

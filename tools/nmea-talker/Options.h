@@ -19,9 +19,11 @@ struct Options {
     int EpochsPerSecond = 1;
     std::optional<std::uint64_t> Seed;         // none: the clock's time and a random track
     std::optional<std::string> ReplayFile;
+    std::optional<std::string> SessionFile;    // a session log to replay with its timing
+    double Speed = 1;                          // with SessionFile: 10 is ten times as fast
     std::optional<double> Corrupt;             // the share of sentences to damage, 0 to 1
     bool Flood = false;
-    bool Once = false;                         // with ReplayFile: one pass, then quiet
+    bool Once = false;                         // with ReplayFile or SessionFile: one pass, then quiet
     bool Replace = false;                      // take the COM name over from a link still in use
     bool NoLink = false;                       // with DevicePath: no COM name at all
     bool Check = false;                        // only say whether the COM name may be taken

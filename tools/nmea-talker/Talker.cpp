@@ -37,8 +37,9 @@ bool PeerAway(int Error)
 } // namespace
 
 Talker::Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, OutputQueue& Shown, OutputQueue& Status,
-               std::optional<unsigned> Baud, Clock::time_point LineStart)
-    : FLine(Line), FSource(Source), FStops(Stops), FShown(Shown), FStatus(Status), FLineStart(LineStart)
+               std::optional<unsigned> Baud, std::optional<Clock::time_point> LineStart)
+    : FLine(Line), FSource(Source), FStops(Stops), FShown(Shown), FStatus(Status), FLineStart(LineStart.value_or(Clock::time_point())),
+      FStartWithFarEnd(!LineStart)
 {
     if (Baud)
         FPacer.emplace(*Baud);
@@ -49,6 +50,11 @@ int Talker::Run()
     std::string pending;
     std::size_t done = 0;
     LookAtFarEnd();
+    if (FStartWithFarEnd) {
+        if (!AwaitFarEnd())
+            return FStopSignal;
+        FLineStart = Clock::now();
+    }
     for (;;) {
         if (done == pending.size()) {
             // All sent: the line stays open and quiet, still showing what arrives.
@@ -67,11 +73,11 @@ int Talker::Run()
             CatchUpAfterStall();
             // A real GPS talks on whether or not anyone listens: the line time passes
             // either way, and bytes nobody can take are lost.
-            if (FFarEndOpen)
+            if (FFarEndOpen && chunk > 0)
                 WriteOrDrop(pending.data() + done, chunk);
             FPacer->Send(chunk);
             done += chunk;
-        } else {
+        } else if (done < pending.size()) {
             if (!Wait(std::nullopt, true))
                 return FStopSignal;
             done += WriteSome(pending.data() + done, pending.size() - done);
@@ -81,14 +87,16 @@ int Talker::Run()
 
 bool Talker::Wait(std::optional<Clock::time_point> Until, bool ForWritable)
 {
-    for (;;) {
+    // One look at least, also when Until has passed: a talker that is behind all the
+    // time (a session replayed too fast to keep up with) must still see a stop signal.
+    for (bool looked = false;; looked = true) {
         const auto now = Clock::now();
-        if (Until && now >= *Until)
+        if (Until && now >= *Until && looked)
             return true;
 
         std::optional<Clock::duration> timeout;
         if (Until)
-            timeout = *Until - now;
+            timeout = std::max<Clock::duration>(*Until - now, Clock::duration::zero());
         if (!FFarEndOpen)
             timeout = std::min<Clock::duration>(timeout.value_or(farEndCheckInterval), farEndCheckInterval);
         timespec limit{};
@@ -129,6 +137,15 @@ bool Talker::Wait(std::optional<Clock::time_point> Until, bool ForWritable)
         if (!FFarEndOpen || watched[1].revents)
             LookAtFarEnd();
     }
+}
+
+bool Talker::AwaitFarEnd()
+{
+    while (!FFarEndOpen) {
+        if (!Wait(Clock::now() + farEndCheckInterval, false))
+            return false;
+    }
+    return true;
 }
 
 void Talker::LookAtFarEnd()

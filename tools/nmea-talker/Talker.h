@@ -21,9 +21,10 @@ class Talker {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Paced when Baud is given, with line time 0 at LineStart; flooding otherwise.
+    // Paced when Baud is given, with line time 0 at LineStart, or when the far end is
+    // first open when LineStart is not given; flooding otherwise.
     Talker(TalkerLine& Line, ByteSource& Source, StopSignals& Stops, OutputQueue& Shown, OutputQueue& Status,
-           std::optional<unsigned> Baud, Clock::time_point LineStart);
+           std::optional<unsigned> Baud, std::optional<Clock::time_point> LineStart);
 
     // Talks until a stop signal comes; returns it. Throws when the line fails.
     int Run();
@@ -33,6 +34,8 @@ private:
     // ForWritable, showing input as fast as it is read and keeping FFarEndOpen up to
     // date meanwhile. False when a stop signal came instead.
     bool Wait(std::optional<Clock::time_point> Until, bool ForWritable);
+    // Waits until someone is at the far end; false when a stop signal came instead.
+    bool AwaitFarEnd();
     // Finds out whether anyone is at the far end (FFarEndOpen).
     void LookAtFarEnd();
     void ShowInput();
@@ -47,6 +50,7 @@ private:
     OutputQueue& FStatus;
     std::optional<Pacer> FPacer;
     Clock::time_point FLineStart;
+    bool FStartWithFarEnd;
     int FStopSignal = 0;
     bool FFarEndOpen = false;
 };

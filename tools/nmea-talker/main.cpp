@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "PseudoTerminalLine.h"
 #include "Replay.h"
+#include "SessionReplay.h"
 #include "OutputQueue.h"
 #include "SimulatedReceiver.h"
 #include "StatusLines.h"
@@ -34,12 +35,19 @@ const UtcTime seededStart = sys_days{year{2024} / 6 / 1} + hours{12};
 
 struct Plan {
     std::unique_ptr<ByteSource> Source;
-    Talker::Clock::time_point LineStart;   // when the line's clock reads 0
+    // When the line's clock reads 0; none: when the far end is first open.
+    std::optional<Talker::Clock::time_point> LineStart;
 };
 
-Plan MakeUndamagedPlan(const Options& Settings, StopSignals& Stops)
+Plan MakeUndamagedPlan(const Options& Settings, StopSignals& Stops, StatusLines& Status)
 {
     const auto now = Talker::Clock::now();
+    // A session starts for whoever opens the line, as its recording started when the
+    // program opened the port; nothing of it is lost before.
+    if (Settings.SessionFile)
+        return {std::make_unique<SessionReplay>(*Settings.SessionFile, Settings.Speed, Settings.Once,
+                                                [&Status](const std::string& Line) { Status.Add(Line); }, &Stops),
+                std::nullopt};
     if (Settings.ReplayFile)
         return {std::make_unique<ReplayLog>(*Settings.ReplayFile, Settings.Once, &Stops), now};
     if (Settings.Seed)
@@ -57,7 +65,7 @@ Plan MakeUndamagedPlan(const Options& Settings, StopSignals& Stops)
 
 Plan MakePlan(const Options& Settings, StopSignals& Stops, StatusLines& Status)
 {
-    Plan plan = MakeUndamagedPlan(Settings, Stops);
+    Plan plan = MakeUndamagedPlan(Settings, Stops, Status);
     if (Settings.Corrupt)
         plan.Source = std::make_unique<CorruptingSource>(std::move(plan.Source), *Settings.Corrupt,
                                                          DamageSeed(Settings.Seed),
