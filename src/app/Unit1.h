@@ -151,6 +151,8 @@ private:
     // Records into File from now on, after a heading that describes the port; raises
     // when the file cannot be made, with nothing recorded.
     void StartRecording(const std::string& File);
+    // Raises when File is the session file: a capture into it would spoil both.
+    void RefuseCaptureIntoRecording(const std::string& File) const;
     // The port's name and line settings, to tell what the dialog's OK changed.
     struct PortChoice {
         std::string Name;

@@ -54,6 +54,7 @@ void TForm1::StartCapture(const std::string& File, bool Append)
 {
     // As a stored form loads them: the mode first, capture on without a name, then the
     // name, which opens the file and says at once why it cannot.
+    RefuseCaptureIntoRecording(File);
     const bool wasCapturing = VaTerminal1->Capture();
     VaTerminal1->SetCapture(false);
     VaTerminal1->SetCaptureAppend(Append);

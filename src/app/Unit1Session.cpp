@@ -7,6 +7,21 @@
 #include <QAction>
 #include <QMenu>
 
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+// Whether two names stand for one file; a name that stands for nothing is no other's.
+bool SameFile(const std::filesystem::path& One, const std::filesystem::path& Other)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(One, Other, error);
+}
+
+} // namespace
+
 void TForm1::CreateSessionRecording()
 {
     RecordSession1 = AddPaneMenuItem("RecordSession1", "Recor&d session\u2026", &TForm1::RecordSession1Click);
@@ -61,6 +76,9 @@ void TForm1::StartRecording(const std::string& File)
 {
     // The chooser proposes it next time, also when it could not be opened.
     SessionDialog1->SetFileName(File);
+    // Each writes at its own place in the file, over what the other wrote.
+    if (VaTerminal1->Capture() && SameFile(File, VaTerminal1->CaptureFile()))
+        throw std::runtime_error("Cannot record into " + File + ": the capture is written to it");
     std::string port = PortNameText(*VaComm1) + ", " + LineSettingsText(*VaComm1);
     if (FPortKeeper->CurrentState() == PortKeeper::State::Gone)
         port += ", device gone";
@@ -73,6 +91,12 @@ void TForm1::StartRecording(const std::string& File)
         throw;
     }
     FCaptureStatus->SetRecordingFile(File);
+}
+
+void TForm1::RefuseCaptureIntoRecording(const std::string& File) const
+{
+    if (FRecording->Recording() && SameFile(File, FRecording->File()))
+        throw std::runtime_error("Cannot capture to \"" + File + "\": the session is being recorded into it");
 }
 
 TForm1::PortChoice TForm1::CurrentPortChoice() const

@@ -379,6 +379,46 @@ TEST_F(SessionWindow, CaptureAndRecordingRunTogetherUntilEachIsStopped)
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// The capture and the recording never share a file, by any of its names: each would
+// write over the other. The second is refused and the first goes on untouched.
+TEST_F(SessionWindow, TheCaptureAndTheRecordingNeverShareAFile)
+{
+    PseudoTerminal far;
+    OpenOn(far);
+    const std::string captureItem = "Cap&ture to file\u2026";
+    struct Sharing {
+        const char* Name;
+        bool RecordingFirst;
+    };
+    for (const Sharing& sharing : {Sharing{"capture into the session file", true},
+                                   Sharing{"recording into the capture file", false}}) {
+        SCOPED_TRACE(sharing.Name);
+        const fs::path file = Path(std::string(sharing.Name) + ".log");
+        const fs::path otherName = Path(std::string(sharing.Name) + " by another name");
+        Boxes.clear();
+        Choose(sharing.RecordingFirst ? RecordItem : captureItem, file);
+        fs::create_symlink(file, otherName);
+        Choose(sharing.RecordingFirst ? captureItem : RecordItem, otherName);
+        EXPECT_EQ(Boxes, std::vector<std::string>{sharing.RecordingFirst
+                                                      ? "Cannot capture to \"" + otherName.string() +
+                                                            "\": the session is being recorded into it"
+                                                      : "Cannot record into " + otherName.string() +
+                                                            ": the capture is written to it"});
+        ASSERT_EQ(Form->Recording().Recording(), sharing.RecordingFirst);
+        ASSERT_EQ(Terminal().Capture(), !sharing.RecordingFirst);
+
+        const std::string sent = "$GPGGA,shared*00\r\n";
+        ASSERT_TRUE(Arrive(far, sent, [&] {
+            return sharing.RecordingFirst ? Recorded(file, sent) : ReadFile(file) == sent;
+        })) << ReadFile(file);
+        Choose(sharing.RecordingFirst ? StopItem : "&Stop capture");
+        if (sharing.RecordingFirst)
+            EXPECT_EQ(ReadSession(file).Events(), std::vector<std::string>{"recording stopped"});
+        else
+            EXPECT_EQ(ReadFile(file), sent);
+    }
+}
+
 // A file size limit, and the signal it raises ignored, for as long as it lives: writes
 // past Bytes fail as on a full disk.
 class FileSizeLimit {
