@@ -1,5 +1,7 @@
 #include "Escape.h"
 
+#include "nmea/Checksum.h"
+
 #include <optional>
 
 namespace session {
@@ -11,22 +13,10 @@ bool Printable(unsigned char Byte)
     return Byte >= 0x20 && Byte <= 0x7E;
 }
 
-std::optional<int> HexValue(char Digit)
-{
-    if (Digit >= '0' && Digit <= '9')
-        return Digit - '0';
-    if (Digit >= 'A' && Digit <= 'F')
-        return Digit - 'A' + 10;
-    if (Digit >= 'a' && Digit <= 'f')
-        return Digit - 'a' + 10;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string EscapeBytes(std::string_view Bytes)
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(Bytes.size() + Bytes.size() / 8 + 8);
     for (const char c : Bytes) {
@@ -36,9 +26,9 @@ std::string EscapeBytes(std::string_view Bytes)
         } else if (Printable(byte)) {
             text += c;
         } else {
+            const auto digits = nmea::HexDigits(byte);
             text += "\\x";
-            text += Digits[byte >> 4];
-            text += Digits[byte & 0x0F];
+            text.append(digits.data(), digits.size());
         }
     }
     return text;
@@ -61,11 +51,11 @@ std::string UnescapeBytes(std::string_view Text)
             ++i;
             continue;
         }
-        const auto high = i + 2 < Text.size() && Text[i + 1] == 'x' ? HexValue(Text[i + 2]) : std::nullopt;
-        const auto low = i + 3 < Text.size() && high ? HexValue(Text[i + 3]) : std::nullopt;
-        if (!low)
+        const auto byte = i + 3 < Text.size() && Text[i + 1] == 'x' ? nmea::HexByte(Text[i + 2], Text[i + 3])
+                                                                    : std::nullopt;
+        if (!byte)
             throw FormatError("a backslash that starts neither \\xNN nor \\\\ at column " + std::to_string(i + 1));
-        bytes += static_cast<char>(*high * 16 + *low);
+        bytes += static_cast<char>(*byte);
         i += 3;
     }
     return bytes;
