@@ -75,17 +75,18 @@ void TForm1::StartWith(const CommandLine& Line)
     // Adding to a file that is not there yet makes it, as a shell's >> does.
     const bool append = Line.CaptureFile && Line.CaptureAppend && std::filesystem::exists(*Line.CaptureFile);
     QTimer::singleShot(0, Widget(), [this, open, capture = Line.CaptureFile, append, record = Line.RecordFile] {
-        if (capture) {
+        // First, so that the recording tells the capture's start and has all the port
+        // receives.
+        if (record) {
             try {
-                StartCapture(*capture, append);
+                StartRecording(*record);
             } catch (...) {
                 Application->HandleException(this);
             }
         }
-        // Before the port opens, so that the recording has all it receives.
-        if (record) {
+        if (capture) {
             try {
-                StartRecording(*record);
+                StartCapture(*capture, append);
             } catch (...) {
                 Application->HandleException(this);
             }

@@ -203,6 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      ", 4800 7E2, flow none, port closed");
                        EXPECT_NE(ReadFile(recording.File()).find(" # opened\n"), std::string::npos);
                    })},
+        Invocation{{"RecordTellsTheCaptureStartedWithIt"},
+                   {"{pty}", "--capture", "{dir}/raw.log", "--record", "{dir}/session.log"}, Runs, "",
+                   OpensAt(4800, [](const Outcome& Run) {
+                       const std::string session = ReadFile(Run.Form.Recording().File());
+                       EXPECT_NE(session.find(" # capture started " + Run.Form.VaTerminal1->CaptureFile() + "\n"),
+                                 std::string::npos)
+                           << session;
+                   })},
         Invocation{{"WithoutAPortNothingOpens"}, {"-b", "9600", "-f", "x"}, Runs, "",
                    [](const TForm1& Form, int) {
                        const Outcome Run{Form, {}, {}};
