@@ -23,13 +23,10 @@ void SessionLog::Event(std::string_view Text, Time At)
     FWrite(Record{At, Kind::Event, std::string(Text)});
 }
 
+// At most one direction has a record in progress: bytes in one end the other's.
 void SessionLog::EndQuiet(Time Now)
 {
-    // The older one first, so that the sink sees the times in order.
-    Direction* sides[] = {&FReceived, &FSent};
-    if (FSent.First < FReceived.First)
-        std::swap(sides[0], sides[1]);
-    for (Direction* side : sides) {
+    for (Direction* side : {&FReceived, &FSent}) {
         if (!side->Bytes.empty() && Now - side->Last >= Quiet)
             End(*side);
     }
@@ -37,13 +34,8 @@ void SessionLog::EndQuiet(Time Now)
 
 void SessionLog::EndAll()
 {
-    if (FSent.First < FReceived.First) {
-        End(FSent);
-        End(FReceived);
-    } else {
-        End(FReceived);
-        End(FSent);
-    }
+    End(FReceived);
+    End(FSent);
 }
 
 std::optional<Time> SessionLog::QuietDue() const
